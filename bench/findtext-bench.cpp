@@ -1,0 +1,143 @@
+// Runs one search run without a window, through the same worker as the window, and prints the
+// results (stdout) and the run's figures (stderr).
+//   findtext-bench [--utf8] [--codepage NAME] --text TEXT PATH...
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../platform/AnsiCodePage.h"
+#include "../platform/TextCodec.h"
+#include "../search/FileList.h"
+#include "../search/FindTools.h"
+#include "../search/SThread.h"
+#include "../search/SearchView.h"
+
+namespace {
+
+class HeadlessSearchView final : public SearchView {
+ public:
+  explicit HeadlessSearchView(FileList& files) : files_(files) {}
+
+  bool FileAt(std::size_t i, std::string& path) override { return files_.At(i, path); }
+  std::size_t FileCount() override { return files_.Count(); }
+  void AppendResult(const std::string& path) override {
+    std::fwrite(path.data(), 1, path.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  void SetMaximum(long long) override {}
+  void SetPosition(long long) override {}
+  bool RunFlag() override { return running_.load(); }
+  void ClearRunFlag() override { running_.store(false); }
+  void FileSkipped(const std::string& path, const std::string& reason) override {
+    std::fprintf(stderr, "skipped: %s: %s\n", path.c_str(), reason.c_str());
+  }
+  void RunFailed(const std::string& message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = message;
+  }
+
+  std::string Failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+  }
+
+ private:
+  FileList& files_;
+  std::atomic<bool> running_{true};
+  std::mutex mutex_;
+  std::string failure_;
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: findtext-bench [--utf8] [--codepage NAME] --text TEXT PATH...\n");
+  return 2;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool utf8 = false;
+  bool haveText = false;
+  std::string text;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--utf8") {
+      utf8 = true;
+    } else if (arg == "--codepage" || arg == "--text") {
+      if (i + 1 >= argc) return Usage();
+      if (arg == "--text") {
+        text = argv[++i];
+        haveText = true;
+      } else {
+        try {
+          SetAnsiCodePage(argv[++i]);
+        } catch (const std::exception& error) {
+          std::fprintf(stderr, "findtext-bench: %s\n", error.what());
+          return 2;
+        }
+      }
+    } else if (arg == "--") {
+      for (++i; i < argc; ++i) paths.push_back(argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-' && arg.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (!haveText || paths.empty()) return Usage();
+
+  // As the window takes the typed text into the run's encoding.
+  const std::u16string typed = DecodeUtf8(text);
+  std::string searchText = utf8 ? EncodeUtf8(typed) : AnsiCodec().Encode(typed);
+
+  const auto expandStart = std::chrono::steady_clock::now();
+  FileList files;
+  TFindTools tools;
+  for (const std::string& path : paths) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      tools.FindAllFiles(path, files);
+    else
+      files.Append(path);
+  }
+  const auto searchStart = std::chrono::steady_clock::now();
+
+  auto view = std::make_shared<HeadlessSearchView>(files);
+  std::uint64_t bytesRead = 0;
+  // The window refuses to start without files or without a search text.
+  if (files.Count() > 0 && !typed.empty()) {
+    SThread worker(false, searchText, utf8, view);
+    worker.WaitFor();
+    bytesRead = worker.BytesRead();
+  }
+  const auto end = std::chrono::steady_clock::now();
+  std::fflush(stdout);
+
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  std::fprintf(stderr, "files listed: %zu\n", files.Count());
+  std::fprintf(stderr, "expanding: %.3f s\n", Seconds(searchStart - expandStart));
+  std::fprintf(stderr, "searching: %.3f s\n", Seconds(end - searchStart));
+  std::fprintf(stderr, "bytes read: %llu\n", static_cast<unsigned long long>(bytesRead));
+  std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
+  const std::string failure = view->Failure();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "error: %s\n", failure.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Reads the entries of one folder, names as the file system's bytes, in the order it returns them.
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <string>
+
+
+class DirectoryReader {
+ public:
+  enum class Kind { File, Directory, Other, Missing };
+  struct Entry {
+    std::string name;
+    Kind kind;       // links followed: a link to a folder is a Directory, a broken link Missing
+    dev_t device;    // of what the entry names (links followed); set for directories
+    ino_t inode;
+  };
+
+  explicit DirectoryReader(const std::string& folder);  // Ok() tells whether it could be opened
+  ~DirectoryReader();
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+  bool Ok() const { return dir_ != nullptr; }
+  // Next entry, "." and ".." included; false at the end or on a read error.
+  bool Next(Entry& entry);
+
+ private:
+  DIR* dir_;
+};

@@ -1,0 +1,262 @@
+#include "TextCodec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr const char* kUtf16 = "UTF-16LE";
+#else
+constexpr const char* kUtf16 = "UTF-16BE";
+#endif
+
+bool IsUtf8Name(const std::string& name) {
+  std::string n;
+  for (char c : name)
+    if (c != '-' && c != '_') n += char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  return n == "UTF8" || n == "CP65001";
+}
+
+// Length of the valid UTF-8 sequence that begins at bytes[0], 0 when its first bytes are invalid.
+// need > size means the sequence is valid so far but incomplete; 'consumed' then counts the
+// valid prefix, and an invalid later byte makes the prefix one U+FFFD.
+struct Utf8Step {
+  std::size_t consumed;  // bytes taken by this step
+  char32_t code;         // decoded code point, or U+FFFD
+  bool incomplete;       // ran out of bytes in the middle of a valid prefix
+};
+
+Utf8Step StepUtf8(const unsigned char* p, std::size_t size) {
+  const unsigned char b = p[0];
+  if (b < 0x80) return {1, b, false};
+  std::size_t need;
+  char32_t code;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 2, code = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 3, code = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 4, code = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return {1, kReplacement, false};
+  }
+  for (std::size_t k = 1; k < need; ++k) {
+    if (k >= size) return {k, kReplacement, true};
+    const unsigned char c = p[k];
+    const bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+    if (!ok) return {k, kReplacement, false};  // the maximal valid prefix is one U+FFFD
+    code = (code << 6) | (c & 0x3F);
+  }
+  return {need, code, false};
+}
+
+void AppendCodePoint(char32_t code, std::u16string& out) {
+  if (code < 0x10000) {
+    out += char16_t(code);
+  } else {
+    code -= 0x10000;
+    out += char16_t(0xD800 + (code >> 10));
+    out += char16_t(0xDC00 + (code & 0x3FF));
+  }
+}
+
+class Utf8Decoder final : public TextDecoder {
+ public:
+  void Decode(const char* bytes, std::size_t size, bool last, std::u16string& out) override {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    std::size_t i = 0;
+    if (pendingSize_ > 0) {
+      // Finish the sequence left over from the previous piece. It is a valid prefix, so the
+      // step takes at least all of it.
+      unsigned char joined[8];
+      std::memcpy(joined, pending_, pendingSize_);
+      const std::size_t extra = size < 4 ? size : 4;
+      std::memcpy(joined + pendingSize_, p, extra);
+      const Utf8Step step = StepUtf8(joined, pendingSize_ + extra);
+      if (step.incomplete && !last) {
+        std::memcpy(pending_, joined, pendingSize_ + extra);
+        pendingSize_ += extra;
+        return;
+      }
+      AppendCodePoint(step.code, out);
+      i = step.consumed - pendingSize_;
+      pendingSize_ = 0;
+    }
+    out.reserve(out.size() + (size - i));
+    while (i < size) {
+      if (p[i] < 0x80) {
+        out += char16_t(p[i++]);
+        continue;
+      }
+      const Utf8Step step = StepUtf8(p + i, size - i);
+      if (step.incomplete && !last) {
+        pendingSize_ = size - i;
+        std::memcpy(pending_, p + i, pendingSize_);
+        return;
+      }
+      AppendCodePoint(step.code, out);
+      i += step.consumed;
+    }
+  }
+
+ private:
+  unsigned char pending_[8] = {};
+  std::size_t pendingSize_ = 0;
+};
+
+class IconvDecoder final : public TextDecoder {
+ public:
+  explicit IconvDecoder(const std::string& name) : cd_(iconv_open(kUtf16, name.c_str())) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("unknown code page: " + name);
+  }
+  ~IconvDecoder() override { iconv_close(cd_); }
+
+  void Decode(const char* bytes, std::size_t size, bool last, std::u16string& out) override {
+    std::string joined;
+    if (!pending_.empty()) {
+      joined = pending_;
+      joined.append(bytes, size);
+      pending_.clear();
+      bytes = joined.data();
+      size = joined.size();
+    }
+    char* in = const_cast<char*>(bytes);
+    std::size_t inLeft = size;
+    while (inLeft > 0) {
+      const std::size_t before = out.size();
+      const std::size_t room = inLeft * 2 + 16;
+      out.resize(before + room);
+      char* outPtr = reinterpret_cast<char*>(&out[before]);
+      std::size_t outLeft = room * sizeof(char16_t);
+      const std::size_t rc = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+      const int error = errno;
+      out.resize(before + room - outLeft / sizeof(char16_t));
+      if (rc != static_cast<std::size_t>(-1)) break;
+      if (error == E2BIG) continue;
+      if (error == EINVAL && !last) {
+        pending_.assign(in, inLeft);
+        return;
+      }
+      // A byte that does not decode (EILSEQ), or a lead byte whose trail never comes.
+      out += kReplacement;
+      ++in;
+      --inLeft;
+    }
+    if (last) Flush(out);
+  }
+
+ private:
+  void Flush(std::u16string& out) {
+    char16_t buffer[16];
+    char* outPtr = reinterpret_cast<char*>(buffer);
+    std::size_t outLeft = sizeof buffer;
+    iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, (sizeof buffer - outLeft) / sizeof(char16_t));
+  }
+
+  iconv_t cd_;
+  std::string pending_;
+};
+
+}  // namespace
+
+std::u16string DecodeUtf8(std::string_view bytes) {
+  Utf8Decoder decoder;
+  std::u16string out;
+  decoder.Decode(bytes.data(), bytes.size(), true, out);
+  return out;
+}
+
+std::string EncodeUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+TextCodec::TextCodec(const std::string& name) : name_(name), utf8_(IsUtf8Name(name)) {
+  if (!utf8_) IconvDecoder probe(name_);  // fails early for a name iconv does not know
+}
+
+TextCodec::~TextCodec() = default;
+
+std::unique_ptr<TextDecoder> TextCodec::NewDecoder() const {
+  if (utf8_) return std::make_unique<Utf8Decoder>();
+  return std::make_unique<IconvDecoder>(name_);
+}
+
+std::u16string TextCodec::Decode(std::string_view bytes) const {
+  std::u16string out;
+  NewDecoder()->Decode(bytes.data(), bytes.size(), true, out);
+  return out;
+}
+
+std::string TextCodec::Encode(std::u16string_view text) const {
+  if (utf8_) return EncodeUtf8(text);
+  const std::string target = name_ + "//TRANSLIT";
+  iconv_t cd = iconv_open(target.c_str(), kUtf16);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("unknown code page: " + name_);
+  std::string out;
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+  std::size_t inLeft = text.size() * sizeof(char16_t);
+  for (;;) {
+    const bool flushing = inLeft == 0;  // one call without input ends a stateful encoding
+    const std::size_t before = out.size();
+    const std::size_t room = inLeft * 2 + 16;
+    out.resize(before + room);
+    char* outPtr = &out[before];
+    std::size_t outLeft = room;
+    const std::size_t rc = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                                    : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    const int error = errno;
+    out.resize(before + room - outLeft);
+    if (rc != static_cast<std::size_t>(-1)) {
+      if (flushing) break;
+      continue;
+    }
+    if (error == E2BIG) continue;
+    if (flushing) break;
+    // A lone surrogate, or a character even transliteration cannot place.
+    out += '?';
+    const std::size_t skip = inLeft < sizeof(char16_t) ? inLeft : sizeof(char16_t);
+    in += skip;
+    inLeft -= skip;
+  }
+  iconv_close(cd);
+  return out;
+}

@@ -1,0 +1,56 @@
+#include "FileList.h"
+
+void FileList::Append(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  bytes_.append(path);
+  ends_.push_back(bytes_.size());
+}
+
+void FileList::Append(const std::vector<std::string>& paths) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& path : paths) {
+    bytes_.append(path);
+    ends_.push_back(bytes_.size());
+  }
+}
+
+void FileList::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string().swap(bytes_);
+  std::vector<std::size_t>().swap(ends_);
+  ++generation_;
+}
+
+std::size_t FileList::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ends_.size();
+}
+
+bool FileList::At(std::size_t i, std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (i >= ends_.size()) return false;
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+  path.assign(bytes_, begin, ends_[i] - begin);
+  return true;
+}
+
+std::string FileList::At(std::size_t i) const {
+  std::string path;
+  At(i, path);
+  return path;
+}
+
+std::vector<std::string> FileList::Slice(std::size_t first, std::size_t max) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> out;
+  for (std::size_t i = first; i < ends_.size() && out.size() < max; ++i) {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    out.emplace_back(bytes_, begin, ends_[i] - begin);
+  }
+  return out;
+}
+
+std::uint64_t FileList::Generation() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return generation_;
+}

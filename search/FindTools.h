@@ -1,0 +1,17 @@
+#pragma once
+// The two stateless operations of the search core that the window and the worker share.
+#include <string>
+
+class FileList;
+
+class TFindTools {
+ public:
+  // Appends every regular file beneath Folder (links followed) to List, depth first, in the
+  // order the file system returns entries. Folders whose names begin with "." are left out, and
+  // so is a folder that is already on the current path of the walk (a link back into the tree).
+  void FindAllFiles(std::string Folder, FileList& List);
+
+  // True when the expression "(" + Pattern + ")" matches anywhere in Text. Compiles anew on
+  // every call and raises the engine's errors; a run compiles once through PatternMatcher.
+  bool ContainsPattern(std::string Pattern, std::string Text);
+};

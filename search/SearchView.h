@@ -1,0 +1,27 @@
+#pragma once
+// What a search run reads and writes of the window: the files to search, the results, the
+// progress and the run flag. The worker calls these from its own thread, in run order; an
+// implementation makes them safe to call from there. The window implements it with its lists,
+// tests and findtext-bench without a window.
+#include <cstddef>
+#include <string>
+
+class SearchView {
+ public:
+  virtual ~SearchView() = default;
+
+  // The count of files and the file at index i, read in one step: false when the list no longer
+  // holds an item i.
+  virtual bool FileAt(std::size_t i, std::string& path) = 0;
+  virtual std::size_t FileCount() = 0;
+  virtual void AppendResult(const std::string& path) = 0;
+  virtual void SetMaximum(long long value) = 0;
+  virtual void SetPosition(long long value) = 0;
+  virtual bool RunFlag() = 0;
+  virtual void ClearRunFlag() = 0;
+
+  // A listed file that could not be searched; the run goes on without it.
+  virtual void FileSkipped(const std::string& path, const std::string& reason) = 0;
+  // The error that ended the run before its files were searched (a pattern the engine rejects).
+  virtual void RunFailed(const std::string& message) = 0;
+};

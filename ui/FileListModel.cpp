@@ -1,0 +1,72 @@
+#include "FileListModel.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+#include <algorithm>
+#include <climits>
+
+#include "ListIndexError.h"
+#include "PathUrl.h"
+
+FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void FileListModel::CatchUp() {
+  // A view's rows are ints.
+  const int count = static_cast<int>(std::min<std::size_t>(files_->Count(), INT_MAX));
+  if (count < announced_) {
+    beginResetModel();
+    announced_ = count;
+    endResetModel();
+  } else if (count > announced_) {
+    beginInsertRows(QModelIndex(), announced_, count - 1);
+    announced_ = count;
+    endInsertRows();
+  }
+}
+
+void FileListModel::Clear() {
+  beginResetModel();
+  files_->Clear();
+  announced_ = 0;
+  endResetModel();
+}
+
+std::string FileListModel::Item(int index) const {
+  std::string path;
+  if (index < 0 || index >= announced_ || !files_->At(static_cast<std::size_t>(index), path))
+    throw ListIndexError(index);
+  return path;
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : announced_;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= announced_) return {};
+  std::string path;
+  if (!files_->At(static_cast<std::size_t>(index.row()), path)) return {};
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+QStringList FileListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
+  QList<QUrl> urls;
+  std::string path;
+  for (const QModelIndex& index : indexes)
+    if (index.isValid() && files_->At(static_cast<std::size_t>(index.row()), path))
+      urls.append(FileUrlOfPath(path));
+  if (urls.isEmpty()) return nullptr;
+  auto* mime = new QMimeData;
+  mime->setUrls(urls);
+  return mime;
+}
+
+Qt::DropActions FileListModel::supportedDragActions() const { return Qt::CopyAction; }

@@ -1,0 +1,19 @@
+#pragma once
+// JDT's bar. A run leaves it at maximum 0, position 0, which is an empty bar; QProgressBar would
+// draw a range of 0..0 as an endless busy indicator, so that range is drawn as empty here.
+#include <QProgressBar>
+#include <QStyleOptionProgressBar>
+
+class ProgressBar : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+
+ protected:
+  void initStyleOption(QStyleOptionProgressBar* option) const override {
+    QProgressBar::initStyleOption(option);
+    if (option->minimum == option->maximum) {
+      option->maximum = option->minimum + 1;
+      option->progress = option->minimum;
+    }
+  }
+};

@@ -1,0 +1,273 @@
+#include "Unit1.h"
+
+#include <sys/stat.h>
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "ExceptionBox.h"
+#include "FileListModel.h"
+#include "FindTextApplication.h"
+#include "PathUrl.h"
+#include "SkippedFilesReport.h"
+#include "WindowSearchView.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/FileNames.h"
+#include "platform/TextCodec.h"
+#include "search/SThread.h"
+
+namespace {
+
+QString ShownPath(const std::string& path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+void CopyToClipboard(const std::string& path) {
+  QGuiApplication::clipboard()->setText(ShownPath(path));
+}
+
+int ClampToInt(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// Local file paths of a drag, in the order given.
+std::vector<std::string> DroppedPaths(const QMimeData* mime) {
+  std::vector<std::string> paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  std::string path;
+  for (const QUrl& url : mime->urls())
+    if (PathOfFileUrl(url, path)) paths.push_back(path);
+  return paths;
+}
+
+// How long closing waits for a worker told to abandon its file. A plain search leaves within a
+// piece of the file; a pattern search cannot be interrupted, and the process ends with it.
+constexpr std::chrono::milliseconds kAbandonWait{200};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), listAItems_(new FileListModel(this)), listBItems_(new FileListModel(this)) {
+  setupUi(this);
+  for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
+  LISTA->setModel(listAItems_);
+  LISTB->setModel(listBItems_);
+  setAcceptDrops(true);
+  if (const QScreen* screen = this->screen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(Button1); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(Button2); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Run([this] { Button3Click(Button3); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Run([this] { Button4Click(Button4); }); });
+  connect(N2, &QAction::triggered, this, [this] { Run([this] { N2Click(N2); }); });
+  connect(N4, &QAction::triggered, this, [this] { Run([this] { N4Click(N4); }); });
+  connect(N6, &QAction::triggered, this, [this] { Run([this] { N6Click(N6); }); });
+  connect(N8, &QAction::triggered, this, [this] { Run([this] { N8Click(N8); }); });
+  // Anywhere in LISTB, also when it is empty or nothing is selected.
+  connect(LISTB, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    PopupMenu1->popup(LISTB->viewport()->mapToGlobal(at));
+  });
+  SA->installEventFilter(this);
+  LISTB->installEventFilter(this);
+  LISTA->viewport()->installEventFilter(this);
+  LISTB->viewport()->installEventFilter(this);
+}
+
+TForm1::~TForm1() { StopWorker(); }
+
+template <typename Handler>
+void TForm1::Run(Handler handler) {
+  FindTextApplication::Call(this, handler);
+}
+
+int TForm1::ItemIndex(const QListView* list) {
+  const QModelIndexList rows = list->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
+  FileList& files = *listAItems_->Files();
+  try {
+    for (const std::string& path : paths) {
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode))
+        findTools_.FindAllFiles(path, files);
+      else
+        files.Append(path);
+    }
+  } catch (...) {
+    listAItems_->CatchUp();  // what was appended stays
+    throw;
+  }
+  listAItems_->CatchUp();
+}
+
+void TForm1::Button1Click(QObject*) {
+  if (listAItems_->Files()->Count() == 0) return;
+  if (SA->text().isEmpty()) return;
+  // A stopped worker still finishing its file counts as a run going on.
+  if (Button4->isEnabled() || worker_) return;
+  listBItems_->Clear();
+  Button4->setEnabled(true);
+  const bool utf8 = !RadioButton2->isChecked();
+  const std::u16string typed = SA->text().toStdU16String();
+  std::string text = utf8 ? EncodeUtf8(typed) : AnsiCodec().Encode(typed);
+
+  WindowSearchView::Display display;
+  display.resultsGrew = [this] { listBItems_->CatchUp(); };
+  display.progressChanged = [this](long long maximum, long long position) {
+    ShowProgress(maximum, position);
+  };
+  display.runEnded = [this, utf8] { EndRun(utf8); };
+  view_ = std::make_shared<WindowSearchView>(listAItems_->Files(), listBItems_->Files(), this,
+                                             std::move(display));
+  try {
+    worker_ = std::make_unique<SThread>(false, std::move(text), utf8, view_);
+  } catch (...) {
+    view_.reset();
+    Button4->setEnabled(false);
+    throw;
+  }
+}
+
+void TForm1::SAKeyPress(QObject*, char16_t& Key) {
+  if (Key == 13) {
+    Key = 0;
+    Button1->click();
+  }
+}
+
+void TForm1::Button2Click(QObject*) { listBItems_->Clear(); }
+
+void TForm1::Button3Click(QObject*) {
+  listAItems_->Clear();
+  listBItems_->Clear();
+}
+
+void TForm1::Button4Click(QObject*) {
+  Button4->setEnabled(false);
+  if (view_) view_->Stop();
+}
+
+void TForm1::LISTADblClick(QObject*) {
+  QDesktopServices::openUrl(FileUrlOfPath(listAItems_->Item(ItemIndex(LISTA))));
+}
+
+void TForm1::LISTBDblClick(QObject*) {
+  QDesktopServices::openUrl(FileUrlOfPath(listBItems_->Item(ItemIndex(LISTB))));
+}
+
+void TForm1::N2Click(QObject*) {
+  const int index = ItemIndex(LISTB);
+  if (index < 0) return;
+  CopyToClipboard(ExtractFileName(listBItems_->Item(index)));
+}
+
+void TForm1::N4Click(QObject*) { CopyToClipboard(listBItems_->Item(ItemIndex(LISTB))); }
+
+void TForm1::N6Click(QObject*) {
+  CopyToClipboard(ExtractFilePath(listBItems_->Item(ItemIndex(LISTB))));
+}
+
+void TForm1::N8Click(QObject*) {
+  QDesktopServices::openUrl(FileUrlOfPath(ExtractFilePath(listBItems_->Item(ItemIndex(LISTB)))));
+}
+
+void TForm1::ShowProgress(long long maximum, long long position) {
+  JDT->setMaximum(ClampToInt(maximum));
+  // The position may pass a maximum set before files were dropped during the run.
+  JDT->setValue(std::min(ClampToInt(position), JDT->maximum()));
+}
+
+void TForm1::EndRun(bool utf8) {
+  if (!worker_) return;
+  listBItems_->CatchUp();
+  ShowProgress(view_->Maximum(), view_->Position());
+  Button4->setEnabled(false);
+  const WindowSearchView::Report report = view_->TakeReport();
+  worker_->WaitFor();  // its last call was the one that brought us here
+  worker_.reset();
+  view_.reset();
+  if (!report.failure.empty()) {
+    // The engine's message may quote the search text, in the run's encoding.
+    ShowExceptionBox(QString::fromStdU16String(utf8 ? DecodeUtf8(report.failure)
+                                                    : AnsiCodec().Decode(report.failure)));
+  }
+  if (report.skippedCount > 0) ShowExceptionBox(SkippedFilesReport(report));
+}
+
+void TForm1::StopWorker() {
+  if (!worker_) return;
+  view_->Close();
+  worker_->Abandon();
+  const auto deadline = std::chrono::steady_clock::now() + kAbandonWait;
+  while (!worker_->Finished() && std::chrono::steady_clock::now() < deadline)
+    QThread::msleep(2);
+  if (worker_->Finished()) {
+    worker_->WaitFor();
+    worker_.reset();
+  } else {
+    // Left to the end of the process; it touches nothing of the window any more.
+    worker_.release();
+    workerLeftRunning_ = true;
+  }
+  view_.reset();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  Run([this, &paths] { WMDropFiles(paths); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  StopWorker();
+  QWidget::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == SA && type == QEvent::KeyPress) {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() != 1) return false;
+    char16_t key = text.front().unicode();
+    Run([this, &key] { SAKeyPress(SA, key); });
+    return key == 0;  // taken: not inserted
+  }
+  if (watched == LISTB && type == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    // As N4, but with nothing selected there is nothing to copy, and no error either.
+    if (ItemIndex(LISTB) >= 0) Run([this] { N4Click(LISTB); });
+    return true;
+  }
+  if (type == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == LISTA->viewport()) Run([this] { LISTADblClick(LISTA); });
+    if (watched == LISTB->viewport()) Run([this] { LISTBDblClick(LISTB); });
+  }
+  return QWidget::eventFilter(watched, event);
+}

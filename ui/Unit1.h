@@ -1,0 +1,70 @@
+#pragma once
+// The main window: the list of files waiting to be searched (LISTA), the results (LISTB), the
+// search text (SA), the reading mode, the buttons and the progress bar (JDT), and every command
+// of the window. Its controls are the window's side of a search run.
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/FindTools.h"
+#include "ui_Unit1.h"
+
+class FileListModel;
+class SThread;
+class WindowSearchView;
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  FileListModel* LISTAItems() const { return listAItems_; }
+  FileListModel* LISTBItems() const { return listBItems_; }
+
+  // True from a start until the run's worker has really ended.
+  bool Searching() const { return worker_ != nullptr; }
+  // True when the window closed while its worker was still in a file it cannot leave at once
+  // (a pattern search): the process must then end without running its static destructors.
+  bool WorkerLeftRunning() const { return workerLeftRunning_; }
+
+  // The commands.
+  void WMDropFiles(const std::vector<std::string>& paths);
+  void Button1Click(QObject* Sender);
+  void SAKeyPress(QObject* Sender, char16_t& Key);
+  void Button2Click(QObject* Sender);
+  void Button3Click(QObject* Sender);
+  void Button4Click(QObject* Sender);
+  void LISTADblClick(QObject* Sender);
+  void LISTBDblClick(QObject* Sender);
+  void N2Click(QObject* Sender);
+  void N4Click(QObject* Sender);
+  void N6Click(QObject* Sender);
+  void N8Click(QObject* Sender);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Runs a command the way the application runs every handler: errors go to the exception box.
+  template <typename Handler>
+  void Run(Handler handler);
+
+  static int ItemIndex(const QListView* list);
+  void ShowProgress(long long maximum, long long position);
+  void EndRun(bool utf8);
+  void StopWorker();
+
+  FileListModel* const listAItems_;
+  FileListModel* const listBItems_;
+  TFindTools findTools_;
+  std::shared_ptr<WindowSearchView> view_;
+  std::unique_ptr<SThread> worker_;
+  bool workerLeftRunning_ = false;
+};

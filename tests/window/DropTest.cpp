@@ -1,0 +1,35 @@
+// Taking in dropped files and folders.
+#include <QFile>
+
+#include "WindowTest.h"
+#include "search/FileList.h"
+#include "search/FindTools.h"
+
+using DropTest = WindowTest;
+
+TEST_F(DropTest, FilesAndFoldersAreListedInTheOrderDropped) {
+  const std::string file = Write("f.txt", "x");
+  Write("d/1.txt", "x");
+  Write("d/sub/2.txt", "x");
+  Write("d/.hidden/3.txt", "x");
+  const std::string notUtf8 = Write("\xff\xfe.txt", "x");  // a name that is not UTF-8
+  const std::string folder = PathOf("d");
+
+  Drop({file, PathOf("gone.txt"), folder, notUtf8});
+
+  FileList expandedFolder;
+  TFindTools().FindAllFiles(folder, expandedFolder);
+  std::vector<std::string> expected{file};
+  for (std::size_t i = 0; i < expandedFolder.Count(); ++i) expected.push_back(expandedFolder.At(i));
+  expected.push_back(notUtf8);
+  EXPECT_EQ(expandedFolder.Count(), 2u);  // the dot folder is left out
+  EXPECT_EQ(ListA(), expected);
+  EXPECT_EQ(form->LISTA->model()->rowCount(), 4);
+  EXPECT_EQ(form->LISTAItems()->index(0).data().toString(), QFile::decodeName(file.c_str()));
+}
+
+TEST_F(DropTest, DroppingTheSameFolderTwiceListsItsFilesTwice) {
+  Write("d/1.txt", "x");
+  Drop({PathOf("d"), PathOf("d/")});
+  EXPECT_EQ(ListA(), (std::vector<std::string>{PathOf("d/1.txt"), PathOf("d/1.txt")}));
+}

@@ -1,0 +1,119 @@
+// The commands on the lists' items: copying names and paths, opening files and folders, and
+// what they do with no item selected.
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTest>
+
+#include "FindTextApplication.h"
+#include "PathUrl.h"
+#include "WindowTest.h"
+
+namespace {
+
+std::string PathOfUrl(const QUrl& url) {
+  std::string path;
+  PathOfFileUrl(url, path);
+  return path;
+}
+
+QPoint CentreOfRow(const QListView* list, int row) {
+  return list->visualRect(list->model()->index(row, 0)).center();
+}
+
+}  // namespace
+
+class ListCommandsTest : public WindowTest {
+ protected:
+  // One result: name under a folder a/ of the temporary folder.
+  std::string FindOne(const std::string& name) {
+    const std::string path = Write("a/" + name, "a needle in it");
+    Drop({path});
+    Start(QStringLiteral("needle"));
+    EXPECT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(ListB(), std::vector<std::string>{path});
+    return path;
+  }
+
+  QString Clipboard() const { return QGuiApplication::clipboard()->text(); }
+};
+
+TEST_F(ListCommandsTest, CopyCommandsPutTheNameThePathOrTheFolderOnTheClipboard) {
+  const std::string path = FindOne("b.txt");
+  const QString shown = QFile::decodeName(path.c_str());
+  SelectResult(0);
+
+  form->N2->trigger();
+  EXPECT_EQ(Clipboard(), QStringLiteral("b.txt"));
+  form->N4->trigger();
+  EXPECT_EQ(Clipboard(), shown);
+  form->N6->trigger();
+  EXPECT_EQ(Clipboard(), shown.left(shown.size() - 5));
+  EXPECT_TRUE(Clipboard().endsWith(QStringLiteral("/a/")));
+
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(form->LISTB, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), shown);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ListCommandsTest, OpeningGoesToTheDesktopAsAFileUrlThatKeepsTheName) {
+  for (const char* name : {"-rf", "$(touch x)", "a b;c\"d'", "\xff.txt"}) {
+    SCOPED_TRACE(name);
+    form->Button3->click();
+    opened.urls.clear();
+    const std::string path = FindOne(name);
+
+    SelectResult(0);
+    QTest::mouseDClick(form->LISTB->viewport(), Qt::LeftButton, {}, CentreOfRow(form->LISTB, 0));
+    form->N8->trigger();
+    form->LISTA->setCurrentIndex(form->LISTAItems()->index(0));
+    QTest::mouseDClick(form->LISTA->viewport(), Qt::LeftButton, {}, CentreOfRow(form->LISTA, 0));
+
+    ASSERT_EQ(opened.urls.size(), 3u);
+    EXPECT_EQ(opened.urls[0].scheme(), QStringLiteral("file"));
+    EXPECT_EQ(PathOfUrl(opened.urls[0]), path);
+    EXPECT_EQ(PathOfUrl(opened.urls[1]), PathOf("a/"));
+    EXPECT_EQ(PathOfUrl(opened.urls[2]), path);
+    if (QFile::decodeName(path.c_str()).toUtf8().toStdString() == path) {
+      EXPECT_EQ(opened.urls[0].toLocalFile(), QFile::decodeName(path.c_str()));
+    }
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ListCommandsTest, WithNothingSelectedTheCommandsShowTheListsIndexError) {
+  FindOne("b.txt");
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  ASSERT_EQ(form->LISTB->selectionModel()->selectedRows().size(), 0);
+
+  form->N2->trigger();
+  EXPECT_TRUE(boxes.empty());
+  form->N4->trigger();
+  form->N6->trigger();
+  form->N8->trigger();
+  QTest::mouseDClick(form->LISTA->viewport(), Qt::LeftButton, {}, QPoint(5, 150));
+  QTest::mouseDClick(form->LISTB->viewport(), Qt::LeftButton, {}, QPoint(5, 150));
+
+  ASSERT_EQ(boxes.size(), 5u);
+  for (const ShownBox& box : boxes) {
+    EXPECT_EQ(box.caption, FindTextApplication::kTitle);
+    EXPECT_EQ(box.text, QStringLiteral("List index out of bounds (-1)"));
+  }
+  EXPECT_EQ(Clipboard(), QStringLiteral("before"));
+  EXPECT_TRUE(opened.urls.empty());
+
+  // Ctrl+C has nothing to copy and says nothing.
+  QTest::keyClick(form->LISTB, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(Clipboard(), QStringLiteral("before"));
+}
+
+TEST_F(ListCommandsTest, ResultsDragOutAsFileUrls) {
+  const std::string path = FindOne("\xff.txt");
+  EXPECT_TRUE(form->LISTB->dragEnabled());
+  std::unique_ptr<QMimeData> mime(form->LISTBItems()->mimeData({form->LISTBItems()->index(0)}));
+  ASSERT_TRUE(mime);
+  ASSERT_EQ(mime->urls().size(), 1);
+  EXPECT_EQ(PathOfUrl(mime->urls()[0]), path);
+}

@@ -1,0 +1,173 @@
+// Times a search run in the real window, offscreen or on a display: drops the paths, types the
+// text, presses Enter and waits for the run to end, while a probe thread measures how long the
+// event loop takes to answer an event posted every 10 ms.
+//   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] --text TEXT PATH...
+// stderr: files listed, seconds dropping and from Enter to run end, results, and the worst and
+// median latency of the event loop during the run.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPixmap>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ExceptionBox.h"
+#include "FileListModel.h"
+#include "FindTextApplication.h"
+#include "PathUrl.h"
+#include "Unit1.h"
+#include "platform/AnsiCodePage.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ProbeEvent : public QEvent {
+ public:
+  static QEvent::Type Type() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  ProbeEvent() : QEvent(Type()), posted(Clock::now()) {}
+  const Clock::time_point posted;
+};
+
+// Lives on the UI thread and notes how long each probe waited for the event loop.
+class LatencyProbe : public QObject {
+ public:
+  std::vector<double> latenciesMs;
+  bool recording = false;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != ProbeEvent::Type()) return QObject::event(event);
+    if (recording) {
+      const auto waited = Clock::now() - static_cast<ProbeEvent*>(event)->posted;
+      latenciesMs.push_back(std::chrono::duration<double, std::milli>(waited).count());
+    }
+    return true;
+  }
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] --text TEXT "
+               "PATH...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  FindTextApplication application(argc, argv);
+  bool utf8 = false;
+  bool haveText = false;
+  QString text;
+  QString grab;
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--utf8") {
+      utf8 = true;
+    } else if (arg == "--codepage" || arg == "--text" || arg == "--grab") {
+      if (i + 1 >= argc) return Usage();
+      const char* value = argv[++i];
+      if (arg == "--text") {
+        text = QString::fromUtf8(value);
+        haveText = true;
+      } else if (arg == "--grab") {
+        grab = QString::fromLocal8Bit(value);
+      } else {
+        try {
+          SetAnsiCodePage(value);
+        } catch (const std::exception& error) {
+          std::fprintf(stderr, "findtext-window-bench: %s\n", error.what());
+          return 2;
+        }
+      }
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (!haveText || paths.empty()) return Usage();
+  AnsiCodec();
+
+  SetExceptionReporter([](const QString&, const QString& message) {
+    std::fprintf(stderr, "exception box: %s\n", message.toUtf8().constData());
+  });
+
+  TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();
+
+  // The drop, as the desktop delivers it.
+  QElapsedTimer dropping;
+  dropping.start();
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls.append(FileUrlOfPath(path));
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+  const double dropSeconds = dropping.nsecsElapsed() / 1e9;
+
+  if (utf8) form.RadioButton1->setChecked(true);
+  form.SA->setFocus();
+  form.SA->setText(text);
+
+  LatencyProbe probe;
+  std::atomic<bool> probing{true};
+  std::thread poster([&] {
+    while (probing.load()) {
+      QCoreApplication::postEvent(&probe, new ProbeEvent);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+
+  QElapsedTimer searching;
+  probe.recording = true;
+  searching.start();
+  QKeyEvent enterKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(form.SA, &enterKey);
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!form.Searching()) application.quit();
+  });
+  watch.start(1);
+  if (form.Searching()) application.exec();
+  const double searchSeconds = searching.nsecsElapsed() / 1e9;
+  probe.recording = false;
+  watch.stop();
+  probing.store(false);
+  poster.join();
+
+  std::vector<double> latencies = probe.latenciesMs;
+  std::sort(latencies.begin(), latencies.end());
+  std::fprintf(stderr, "files listed: %d\n", form.LISTAItems()->Count());
+  std::fprintf(stderr, "dropping: %.3f s\n", dropSeconds);
+  std::fprintf(stderr, "Enter to run end: %.3f s\n", searchSeconds);
+  std::fprintf(stderr, "results: %d\n", form.LISTBItems()->Count());
+  if (latencies.empty()) {
+    std::fprintf(stderr, "event loop latency: no probe during the run\n");
+  } else {
+    std::fprintf(stderr, "event loop latency: worst %.2f ms, median %.2f ms (%zu probes)\n",
+                 latencies.back(), latencies[latencies.size() / 2], latencies.size());
+  }
+  if (!grab.isEmpty() && !form.grab().save(grab)) {
+    std::fprintf(stderr, "findtext-window-bench: cannot write %s\n", qPrintable(grab));
+    return 1;
+  }
+  return 0;
+}

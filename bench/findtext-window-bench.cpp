@@ -1,9 +1,12 @@
 // Times a search run in the real window, offscreen or on a display: drops the paths, types the
 // text, presses Enter and waits for the run to end, while a probe thread measures how long the
 // event loop takes to answer an event posted every 10 ms.
-//   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] --text TEXT PATH...
+//   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] [--close-after MS]
+//                         --text TEXT PATH...
 // stderr: files listed, seconds dropping and from Enter to run end, results, and the worst and
-// median latency of the event loop during the run.
+// median latency of the event loop during the run. With --close-after, the window is closed that
+// long after Enter, and the time the close took is printed instead; the program then ends as
+// findtext does.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,8 +63,8 @@ class LatencyProbe : public QObject {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] --text TEXT "
-               "PATH...\n");
+               "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] "
+               "[--close-after MS] --text TEXT PATH...\n");
   return 2;
 }
 
@@ -72,12 +76,14 @@ int main(int argc, char** argv) {
   bool haveText = false;
   QString text;
   QString grab;
+  int closeAfterMs = -1;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--utf8") {
       utf8 = true;
-    } else if (arg == "--codepage" || arg == "--text" || arg == "--grab") {
+    } else if (arg == "--codepage" || arg == "--text" || arg == "--grab" ||
+               arg == "--close-after") {
       if (i + 1 >= argc) return Usage();
       const char* value = argv[++i];
       if (arg == "--text") {
@@ -85,6 +91,8 @@ int main(int argc, char** argv) {
         haveText = true;
       } else if (arg == "--grab") {
         grab = QString::fromLocal8Bit(value);
+      } else if (arg == "--close-after") {
+        closeAfterMs = std::atoi(value);
       } else {
         try {
           SetAnsiCodePage(value);
@@ -146,12 +154,30 @@ int main(int argc, char** argv) {
     if (!form.Searching()) application.quit();
   });
   watch.start(1);
+  double closeMs = -1;
+  if (closeAfterMs >= 0) {
+    QTimer::singleShot(closeAfterMs, &form, [&] {
+      QElapsedTimer closing;
+      closing.start();
+      form.close();
+      closeMs = closing.nsecsElapsed() / 1e6;
+      application.quit();
+    });
+  }
   if (form.Searching()) application.exec();
   const double searchSeconds = searching.nsecsElapsed() / 1e9;
   probe.recording = false;
   watch.stop();
   probing.store(false);
   poster.join();
+
+  if (closeMs >= 0) {
+    std::fprintf(stderr, "closing during the run: %.1f ms, worker %s\n", closeMs,
+                 form.WorkerLeftRunning() ? "left running" : "ended");
+    std::fflush(nullptr);
+    if (form.WorkerLeftRunning()) std::quick_exit(0);
+    return 0;
+  }
 
   std::vector<double> latencies = probe.latenciesMs;
   std::sort(latencies.begin(), latencies.end());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build first, then the whole
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests under
-# ThreadSanitizer. Any failing test or sanitizer report fails the run.
+# ThreadSanitizer, then each fuzz target for a bounded time. Any failing test, sanitizer report
+# or fuzzer finding fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -28,3 +29,6 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/
 # The tests whose runs share state between the worker and its owner.
 "$root/build-tsan/tests/core/core_tests" --gtest_filter='SearchRun*:*Concurrent*:*Stress*'
 
+
+stage "fuzzing (each target for ${FUZZ_SECONDS:-60} s)"
+bash "$root/scripts/fuzz.sh"

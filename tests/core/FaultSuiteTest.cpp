@@ -20,7 +20,7 @@
 #include "platform/TextCodec.h"
 #include "search/ContentMatcher.h"
 #include "search/ContentReader.h"
-#include "search/FindTools.h"
+#include "search/DroppedItem.h"
 #include "search/SThread.h"
 
 using Strings = std::vector<std::string>;
@@ -40,15 +40,7 @@ struct RunResult {
 // attributes skipped), then runs a search over them within the time bound.
 RunResult DropAndSearch(const Strings& dropped, const std::string& text) {
   auto view = std::make_shared<RecordingSearchView>();
-  TFindTools tools;
-  for (const std::string& path : dropped) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode))
-      tools.FindAllFiles(path, view->files);
-    else
-      view->files.Append(path);
-  }
+  for (const std::string& path : dropped) TakeDroppedItem(path, view->files);
   SThread worker(true, text, false, view);
   auto done = std::async(std::launch::async, [&] {
     worker.Start();

@@ -2,7 +2,6 @@
 // results (stdout) and the run's figures (stderr).
 //   findtext-bench [--utf8] [--codepage NAME] --text TEXT PATH...
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +15,7 @@
 #include "../platform/AnsiCodePage.h"
 #include "../platform/TextCodec.h"
 #include "../search/FileList.h"
-#include "../search/FindTools.h"
+#include "../search/DroppedItem.h"
 #include "../search/SThread.h"
 #include "../search/SearchView.h"
 
@@ -105,15 +104,7 @@ int main(int argc, char** argv) {
 
   const auto expandStart = std::chrono::steady_clock::now();
   FileList files;
-  TFindTools tools;
-  for (const std::string& path : paths) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode))
-      tools.FindAllFiles(path, files);
-    else
-      files.Append(path);
-  }
+  for (const std::string& path : paths) TakeDroppedItem(path, files);
   const auto searchStart = std::chrono::steady_clock::now();
 
   auto view = std::make_shared<HeadlessSearchView>(files);

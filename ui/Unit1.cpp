@@ -1,7 +1,5 @@
 #include "Unit1.h"
 
-#include <sys/stat.h>
-
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -27,6 +25,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/FileNames.h"
 #include "platform/TextCodec.h"
+#include "search/DroppedItem.h"
 #include "search/SThread.h"
 
 namespace {
@@ -100,18 +99,10 @@ int TForm1::ItemIndex(const QListView* list) {
 }
 
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
-  FileList& files = *listAItems_->Files();
   try {
-    for (const std::string& path : paths) {
-      struct stat st;
-      if (stat(path.c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode))
-        findTools_.FindAllFiles(path, files);
-      else
-        files.Append(path);
-    }
+    for (const std::string& path : paths) TakeDroppedItem(path, *listAItems_->Files());
   } catch (...) {
-    listAItems_->CatchUp();  // what was appended stays
+    listAItems_->CatchUp();  // what was taken in stays
     throw;
   }
   listAItems_->CatchUp();

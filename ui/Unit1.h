@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "search/FindTools.h"
 #include "ui_Unit1.h"
 
 class FileListModel;
@@ -63,7 +62,6 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   FileListModel* const listAItems_;
   FileListModel* const listBItems_;
-  TFindTools findTools_;
   std::shared_ptr<WindowSearchView> view_;
   std::unique_ptr<SThread> worker_;
   bool workerLeftRunning_ = false;

@@ -1,0 +1,15 @@
+#include "DroppedItem.h"
+
+#include <sys/stat.h>
+
+#include "FileList.h"
+#include "FindTools.h"
+
+void TakeDroppedItem(const std::string& path, FileList& list) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode))
+    TFindTools().FindAllFiles(path, list);
+  else
+    list.Append(path);
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "TempTree.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Outcome RunBench(const std::vector<std::string>& args, const TempTree& tree) {
+  std::string command = FINDTEXT_BENCH;
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  const std::string errPath = tree.Path("stderr.txt");
+  command += " 2>" + Quote(errPath);
+  Outcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    outcome.out.append(buffer, got);
+  outcome.status = WEXITSTATUS(pclose(pipe));
+  std::ifstream err(errPath);
+  std::stringstream text;
+  text << err.rdbuf();
+  outcome.err = text.str();
+  return outcome;
+}
+
+}  // namespace
+
+TEST(BenchCommandLine, PrintsResultsInListOrderAndFiguresOnStderr) {
+  TempTree tree;
+  const std::string dir = tree.Folder("dir");
+  tree.File("dir/sub/hit", "a needle here");
+  tree.File("dir/miss", "nothing");
+  const std::string single = tree.File("single", "NEEDLE");
+  const Outcome outcome = RunBench({"--codepage", "CP1252", "--text", "needle", single, dir,
+                                    tree.Path("missing")},
+                                   tree);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, single + "\n" + dir + "/sub/hit\n");
+  for (const char* figure : {"files listed: 3", "expanding:", "searching:", "bytes read:",
+                             "peak resident memory:"})
+    EXPECT_NE(outcome.err.find(figure), std::string::npos) << figure << "\n" << outcome.err;
+}
+
+TEST(BenchCommandLine, ExitStatusTellsHowTheRunEnded) {
+  TempTree tree;
+  const std::string file = tree.File("f", "abc");
+  const Outcome rejected = RunBench({"--text", "*abc", file}, tree);
+  EXPECT_EQ(rejected.status, 1);
+  EXPECT_NE(rejected.err.find("error: "), std::string::npos);
+  const Outcome skipped = RunBench({"--text", "abc", tree.Folder("d"), file, file + "x"}, tree);
+  EXPECT_EQ(skipped.status, 0);
+  EXPECT_EQ(skipped.out, file + "\n");
+  EXPECT_EQ(RunBench({"--text"}, tree).status, 2);
+  EXPECT_EQ(RunBench({file}, tree).status, 2);
+  EXPECT_EQ(RunBench({"--bogus", "--text", "a", file}, tree).status, 2);
+  EXPECT_EQ(RunBench({"--codepage", "NO-SUCH-PAGE", "--text", "a", file}, tree).status, 2);
+}
+
+TEST(BenchCommandLine, TakesTheTextAsTypedInEitherMode) {
+  TempTree tree;
+  const std::string gbk = tree.File("gbk", "\xD6\xD0\xCE\xC4");
+  const std::string utf8 = tree.File("utf8", "\xE4\xB8\xAD\xE6\x96\x87");
+  EXPECT_EQ(RunBench({"--codepage", "CP936", "--text", "中文", gbk, utf8}, tree).out, gbk + "\n");
+  EXPECT_EQ(RunBench({"--utf8", "--codepage", "CP936", "--text", "中文", gbk, utf8}, tree).out,
+            utf8 + "\n");
+}

@@ -1,0 +1,259 @@
+// Hostile things a real disk holds, each dropped onto a run: every case must end with its
+// designed results, the skipped files named with their reasons, the run ended normally, and
+// no hang (each run has a hard time bound).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <set>
+
+#include "RecordingSearchView.h"
+#include "TempTree.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/TextCodec.h"
+#include "search/ContentMatcher.h"
+#include "search/ContentReader.h"
+#include "search/DroppedItem.h"
+#include "search/SThread.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+constexpr auto kBound = std::chrono::seconds(60);
+
+struct RunResult {
+  Strings results;
+  std::set<std::string> skipped;  // "path: reason"
+  Strings failures;
+  bool endedNormally;
+};
+
+// Drops the paths as the window does (a folder expanded, a file appended, a path without
+// attributes skipped), then runs a search over them within the time bound.
+RunResult DropAndSearch(const Strings& dropped, const std::string& text) {
+  auto view = std::make_shared<RecordingSearchView>();
+  for (const std::string& path : dropped) TakeDroppedItem(path, view->files);
+  SThread worker(true, text, false, view);
+  auto done = std::async(std::launch::async, [&] {
+    worker.Start();
+    worker.WaitFor();
+  });
+  if (done.wait_for(kBound) != std::future_status::ready) {
+    ADD_FAILURE() << "the run did not end within the bound";
+    worker.Abandon();
+    done.wait();
+  }
+  RunResult result;
+  result.results = view->Events("result");
+  for (const std::string& s : view->Events("skip")) result.skipped.insert(s);
+  result.failures = view->Events("failed");
+  result.endedNormally = !view->Events().empty() && view->Events().back() == "end";
+  return result;
+}
+
+int MakeSocket(const std::string& path) {
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::copy(path.begin(), path.end(), address.sun_path);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  return s;
+}
+
+}  // namespace
+
+class FaultSuite : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAnsiCodePage("CP1252"); }
+  TempTree tree;
+};
+
+TEST_F(FaultSuite, SpecialFilesNeverHangARun) {
+  const std::string hit = tree.File("dir/hit", "word");
+  const std::string fifo = tree.Path("dir/fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int s = MakeSocket(tree.Path("dir/sock"));
+  const std::string zero = tree.Link("dir/zero", "/dev/zero");
+  tree.Link("dir/dangling", tree.Path("nowhere"));
+
+  // Inside a dropped folder they are not listed at all.
+  RunResult inFolder = DropAndSearch({tree.Path("dir")}, "word");
+  EXPECT_EQ(inFolder.results, Strings{hit});
+  EXPECT_TRUE(inFolder.skipped.empty());
+  EXPECT_TRUE(inFolder.endedNormally);
+
+  // Dropped directly, they are listed, skipped with a reason, and the run goes on.
+  RunResult direct = DropAndSearch({fifo, tree.Path("dir/sock"), zero, "/dev/null",
+                                    tree.Path("dir/dangling"), hit},
+                                   "word");
+  EXPECT_EQ(direct.results, Strings{hit});
+  EXPECT_EQ(direct.skipped, (std::set<std::string>{fifo + ": not a regular file",
+                                                   tree.Path("dir/sock") + ": No such device or address",
+                                                   zero + ": not a regular file",
+                                                   "/dev/null: not a regular file"}));
+  EXPECT_TRUE(direct.endedNormally);
+  close(s);
+}
+
+TEST_F(FaultSuite, LinkLoopsChainsAndDanglingLinks) {
+  const std::string file = tree.File("a/b/f", "word");
+  tree.Link("a/b/up", "..");
+  tree.Link("a/b/top", tree.Root());
+  tree.Link("chain1", "chain2");
+  tree.Link("chain2", "chain3");
+  tree.Link("chain3", "a/b/f");
+  tree.Link("self", "self");
+  RunResult run = DropAndSearch({tree.Root(), tree.Path("self")}, "word");
+  Strings results = run.results;
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (Strings{file, tree.Path("chain1"), tree.Path("chain2"), tree.Path("chain3")}));
+  EXPECT_TRUE(run.endedNormally);
+}
+
+TEST_F(FaultSuite, FilesThatChangeBetweenDropAndRun) {
+  const std::string gone = tree.File("gone", "word");
+  const std::string becomesFolder = tree.File("becomes-folder", "word");
+  const std::string locked = tree.File("locked", "word");
+  const std::string last = tree.File("last", "word");
+  auto view = std::make_shared<RecordingSearchView>();
+  for (const std::string& path : {gone, becomesFolder, locked, last}) view->files.Append(path);
+  unlink(gone.c_str());
+  unlink(becomesFolder.c_str());
+  mkdir(becomesFolder.c_str(), 0755);
+  chmod(locked.c_str(), 0);
+  SThread(false, "word", false, view).WaitFor();
+  std::set<std::string> skipped;
+  for (const std::string& s : view->Events("skip")) skipped.insert(s);
+  std::set<std::string> expected = {gone + ": No such file or directory",
+                                    becomesFolder + ": Is a directory"};
+  if (geteuid() != 0) expected.insert(locked + ": Permission denied");
+  EXPECT_EQ(skipped, expected);
+  EXPECT_EQ(view->Events("result").back(), last);
+  EXPECT_EQ(view->Events().back(), "end");
+}
+
+namespace {
+
+// Acts on the file being read after its first piece, as another program might.
+class MeddlingMatcher final : public ContentMatcher {
+ public:
+  MeddlingMatcher(std::function<void()> act, std::string word) : act_(act), word_(word) {}
+  void Begin() override { seen_.clear(), acted_ = false; }
+  bool Feed(const char* bytes, std::size_t size) override {
+    seen_.append(bytes, size);
+    if (!acted_) act_(), acted_ = true;
+    return false;
+  }
+  bool End() override { return seen_.find(word_) != std::string::npos; }
+  std::size_t Seen() const { return seen_.size(); }
+
+ private:
+  std::function<void()> act_;
+  std::string word_;
+  std::string seen_;
+  bool acted_ = false;
+};
+
+}  // namespace
+
+TEST_F(FaultSuite, AFileThatChangesWhileItIsRead) {
+  const std::size_t piece = 4096;
+  const std::string content = std::string(3 * piece, 'x') + "word";
+  const std::string path = tree.Path("f");
+  std::atomic<bool> abandon{false};
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool match;
+    std::size_t seen;
+  } cases[] = {
+      {"deleted", [&] { unlink(path.c_str()); }, true, content.size()},
+      {"truncated", [&] { truncate(path.c_str(), 0); }, false, piece},
+      {"growing", [&] {
+         const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(write(fd, "more", 4), 4);
+         close(fd);
+       }, true, content.size()},  // read up to the size it had when opened
+  };
+  for (const Case& c : cases) {
+    tree.File("f", content);
+    ContentReader reader(piece);
+    MeddlingMatcher matcher(c.act, "word");
+    const FileOutcome outcome = reader.Search(path, matcher, abandon);
+    EXPECT_EQ(outcome.kind, c.match ? FileOutcome::Match : FileOutcome::NoMatch) << c.what;
+    EXPECT_EQ(matcher.Seen(), c.seen) << c.what;
+  }
+}
+
+TEST_F(FaultSuite, NamesAreTakenAsTheirBytes) {
+  const Strings names = {"with space", "new\nline", "-rf", "$(touch x)", "a;b", "a|b",
+                         "\xff\xfe invalid utf-8", "quote'\"", "star*"};
+  Strings expected;
+  for (const std::string& name : names) expected.push_back(tree.File("dir/" + name, "word"));
+  // A path of about 4,000 bytes, folder by folder.
+  std::string deep = "dir";
+  while (deep.size() < 4000) deep += "/" + std::string(200, 'd');
+  expected.push_back(tree.File(deep + "/f", "word"));
+  RunResult run = DropAndSearch({tree.Path("dir")}, "word");
+  std::sort(expected.begin(), expected.end());
+  Strings results = run.results;
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, expected);
+  EXPECT_TRUE(run.skipped.empty());
+  // Nothing was executed on the way.
+  EXPECT_NE(access(tree.Path("dir/x").c_str(), F_OK), 0);
+  EXPECT_NE(access("x", F_OK), 0);
+}
+
+TEST_F(FaultSuite, SizesFromNothingToHuge) {
+  const std::string empty = tree.File("empty", "");
+  const std::string one = tree.File("one", "w");
+  const std::string sparse = tree.Path("sparse");
+  {
+    const int fd = open(sparse.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(ftruncate(fd, off_t(5) << 30), 0);  // 5 GiB of zeros, no blocks
+    close(fd);
+  }
+  RunResult plain = DropAndSearch({empty, one, sparse}, "w");
+  EXPECT_EQ(plain.results, Strings{one});
+  EXPECT_TRUE(plain.endedNormally);
+  RunResult pattern = DropAndSearch({empty, one, sparse}, "w*");  // matches the empty content
+  EXPECT_EQ(pattern.results, (Strings{empty, one, sparse}));
+}
+
+TEST_F(FaultSuite, HostileSearchTexts) {
+  const std::string as = tree.File("as", std::string(5000, 'a'));
+  const std::string spaces = tree.File("spaces", "a   b");
+  struct Case {
+    std::string text;
+    Strings results;
+    std::size_t skipped;
+    bool fails;
+  } cases[] = {
+      {"*abc", {}, 0, true},
+      {"(", {}, 0, false},           // no asterisk: a plain text
+      {"[a*", {}, 0, true},
+      {"a{2,1}*", {}, 0, true},
+      {"(a*)*b", {spaces}, 1, false},  // the engine gives up on the 5,000 a's
+      {"   ", {spaces}, 0, false},
+      {std::string(100000, 'a'), {}, 0, false},
+      {"?", {}, 0, false},           // what an unrepresentable character becomes
+  };
+  for (const Case& c : cases) {
+    RunResult run = DropAndSearch({as, spaces}, c.text);
+    EXPECT_EQ(run.results, c.results) << c.text.substr(0, 20);
+    EXPECT_EQ(run.skipped.size(), c.skipped) << c.text.substr(0, 20);
+    EXPECT_EQ(run.failures.size(), c.fails ? 1u : 0u) << c.text.substr(0, 20);
+    EXPECT_TRUE(run.endedNormally) << c.text.substr(0, 20);
+  }
+  // A character the code page cannot hold becomes "?" and finds only a "?".
+  EXPECT_EQ(AnsiCodec().Encode(u"中"), "?");
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <boost/regex.hpp>
+#include <random>
+#include <string>
+
+#include "platform/TextCodec.h"
+#include "search/FindTools.h"
+#include "search/PatternMatcher.h"
+#include "search/PlainMatcher.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Feeds content in pieces of the given size, as the reader does, up to its first zero byte.
+bool FeedInPieces(ContentMatcher& matcher, const std::string& content, std::size_t piece) {
+  matcher.Begin();
+  const std::string text = content.substr(0, content.find('\0'));
+  for (std::size_t at = 0; at < text.size(); at += piece)
+    if (matcher.Feed(text.data() + at, std::min(piece, text.size() - at))) return true;
+  return matcher.End();
+}
+
+}  // namespace
+
+TEST(PlainTest, FoldsAsciiLettersOnly) {
+  const TextCodec latin("CP1252"), gbk("CP936"), utf8("UTF-8");
+  struct Case {
+    const TextCodec& codec;
+    std::string text, content;
+    bool match;
+  } cases[] = {
+      {latin, "abc", "xxABCxx", true},
+      {latin, "abc", "aBc", true},
+      {latin, "ABC", "xabcx", true},
+      {latin, "\xE9", "\xC9", false},           // é does not match É
+      {latin, "\xC4", "\xC4", true},            // Ä matches only Ä
+      {latin, "\xC4", "\xE4", false},
+      {latin, "abc", "", false},
+      {latin, "^b", "a^bc", true},              // no asterisk: taken literally
+      {latin, "a.c", "abc", false},
+      {latin, "   ", "a   b", true},            // a text of spaces is searched for
+      {gbk, "\xD6\xD0\xCE\xC4", "x\xD6\xD0\xCE\xC4y", true},  // 中文 in GBK
+      // The GBK bytes of 中 are D6 D0; in "贮" (D6 FC) + "新" ... no false hit across characters.
+      {gbk, "\xD0\xCE", "\xD6\xD0\xCE\xC4", false},
+      {gbk, "a", "\xD6" "a", false},            // "a" as a trail byte is no "a"
+      {utf8, "\xE4\xB8\xAD", "x\xE4\xB8\xADy", true},
+      {utf8, "\xC3\xA9", "\xC3\x89", false},    // é vs É in UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainTest(c.text, c.content, c.codec), c.match)
+        << c.codec.Name() << " " << c.text << " in " << c.content;
+    PlainMatcher matcher(c.text, c.codec);
+    EXPECT_EQ(FeedInPieces(matcher, c.content, 1), c.match) << c.text << " in " << c.content;
+  }
+}
+
+TEST(PlainTest, ContentEndsAtTheFirstZeroByte) {
+  const TextCodec latin("CP1252");
+  PlainMatcher cd("cd", latin), ab("ab", latin), a("A", latin);
+  EXPECT_FALSE(FeedInPieces(cd, "ab\0cd"s, 64));
+  EXPECT_TRUE(FeedInPieces(ab, "ab\0cd"s, 64));
+  // UTF-16: big-endian begins with a zero byte; little-endian keeps its BOM and first character.
+  EXPECT_FALSE(FeedInPieces(a, "\0A\0B"s, 64));
+  EXPECT_TRUE(FeedInPieces(a, "\xFF\xFE" "A\0B\0"s, 64));
+  PlainMatcher b("B", latin);
+  EXPECT_FALSE(FeedInPieces(b, "\xFF\xFE" "A\0B\0"s, 64));
+}
+
+// Streaming the content in pieces of any size gives the whole-content answer.
+TEST(PlainTest, PiecesGiveTheWholeContentAnswer) {
+  std::mt19937 random(11);
+  const char alphabet[] = "abAB\xD6\xD0\xE4\xB8\xAD\xC3\xA9\x81 ";
+  for (const char* name : {"UTF-8", "CP936", "CP1252", "CP932"}) {
+    const TextCodec codec(name);
+    for (int round = 0; round < 400; ++round) {
+      std::string needle(1 + random() % 3, 'a'), content(random() % 60, 'a');
+      for (char& c : needle) c = alphabet[random() % (sizeof alphabet - 1)];
+      for (char& c : content) c = alphabet[random() % (sizeof alphabet - 1)];
+      PlainMatcher matcher(needle, codec);
+      const bool whole = PlainTest(needle, content, codec);
+      ASSERT_EQ(FeedInPieces(matcher, content, 1 + random() % 7), whole)
+          << name << " " << needle << " in " << content;
+    }
+  }
+}
+
+TEST(PatternTest, MatchesAsTheEngineDoes) {
+  struct Case {
+    std::string pattern, content;
+    bool match;
+  } cases[] = {
+      {"Foo.*bar", "Foo and bar", true},
+      {"Foo.*bar", "FOO and bar", false},        // case-sensitive
+      {"a*", "", true},                          // matches the empty string
+      {"a*", "xyz", true},
+      {"ab*c", "ac", true},
+      {"ab*c", "abbbc", true},
+      {"ab*c", "abd", false},
+      {"a.*b", "a\r\nb", true},                  // "." takes CR and LF
+      {"^bc*", "a\nb", true},                    // "^" after a line break
+      {"^bc*", "ab", false},
+      {"x*$", "abc", true},
+  };
+  TFindTools tools;
+  for (const Case& c : cases) {
+    EXPECT_EQ(tools.ContainsPattern(c.pattern, c.content), c.match) << c.pattern;
+    PatternMatcher matcher(c.pattern);
+    EXPECT_EQ(FeedInPieces(matcher, c.content, 2), c.match) << c.pattern;
+  }
+}
+
+TEST(PatternTest, RejectedPatternsThrowTheEnginesError) {
+  TFindTools tools;
+  for (const char* pattern : {"*.txt", "*abc", "(", "[a", "a{2,1}"}) {
+    EXPECT_THROW(tools.ContainsPattern(pattern, "abc"), boost::regex_error) << pattern;
+    EXPECT_THROW(PatternMatcher{pattern}, boost::regex_error) << pattern;
+  }
+}
+
+TEST(PatternTest, AnEngineThatGivesUpSkipsTheFile) {
+  PatternMatcher matcher("(a*)*b");
+  EXPECT_THROW(FeedInPieces(matcher, std::string(5000, 'a'), 4096), MatcherGaveUp);
+  // The matcher still serves the next file.
+  EXPECT_TRUE(FeedInPieces(matcher, "aab", 4096));
+}

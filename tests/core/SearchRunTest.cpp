@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "RecordingSearchView.h"
+#include "TempTree.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/TextCodec.h"
+#include "search/SThread.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// One run to its end, as the start command makes it.
+void RunToEnd(const std::shared_ptr<RecordingSearchView>& view, const std::string& text,
+         bool utf8 = false) {
+  SThread worker(false, text, utf8, view);
+  worker.WaitFor();
+}
+
+std::shared_ptr<RecordingSearchView> ViewOf(const Strings& paths) {
+  auto view = std::make_shared<RecordingSearchView>();
+  for (const std::string& path : paths) view->files.Append(path);
+  return view;
+}
+
+}  // namespace
+
+class SearchRun : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAnsiCodePage("CP1252"); }
+  TempTree tree;
+};
+
+TEST_F(SearchRun, ReportsMatchesAndProgressInOrder) {
+  auto view = ViewOf({tree.File("a", "nothing"), tree.File("b", "has NEEDLE"),
+                      tree.File("c", "none")});
+  RunToEnd(view, "needle");
+  EXPECT_EQ(view->Events(), (Strings{"max 2", "pos 0", "pos 0", "result " + tree.Path("b"),
+                                     "pos 1", "pos 2", "pos 0", "max 0", "end"}));
+  EXPECT_EQ(SearchText, "needle");
+  EXPECT_EQ(Utf8Mode, 0);
+}
+
+TEST_F(SearchRun, AFileListedTwiceIsReportedTwice) {
+  const std::string a = tree.File("a", "xx abc");
+  auto view = ViewOf({a, a});
+  RunToEnd(view, "ABC");
+  EXPECT_EQ(view->Events("result"), (Strings{a, a}));
+}
+
+TEST_F(SearchRun, StopIsSeenBetweenFiles) {
+  auto view = ViewOf({tree.File("a", "abc"), tree.File("b", "abc")});
+  view->beforeFileAt = [&](std::size_t i) {
+    if (i == 1) view->runFlag = false;  // the stop button, pressed during the first file
+  };
+  RunToEnd(view, "abc");
+  EXPECT_EQ(view->Events("result"), (Strings{tree.Path("a")}));
+  EXPECT_EQ(view->Events().back(), "end");
+}
+
+TEST_F(SearchRun, FilesThatCannotBeSearchedAreSkippedAndTheRunGoesOn) {
+  const std::string fifo = tree.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string locked = tree.File("locked", "abc");
+  chmod(locked.c_str(), 0);
+  const bool root = geteuid() == 0;  // root reads it all the same
+  auto view = ViewOf({tree.Path("gone"), tree.Folder("dir"), fifo, locked, "/dev/zero",
+                      tree.File("last", "abc")});
+  RunToEnd(view, "abc");
+  Strings skipped = {tree.Path("gone") + ": No such file or directory",
+                     tree.Path("dir") + ": Is a directory", fifo + ": not a regular file"};
+  if (!root) skipped.push_back(locked + ": Permission denied");
+  skipped.push_back("/dev/zero: not a regular file");
+  EXPECT_EQ(view->Events("skip"), skipped);
+  Strings results = {tree.Path("last")};
+  if (root) results.insert(results.begin(), locked);
+  EXPECT_EQ(view->Events("result"), results);
+  EXPECT_EQ(view->Events().back(), "end");
+}
+
+TEST_F(SearchRun, ARejectedPatternEndsTheRunNormallyWithTheEnginesMessage) {
+  auto view = ViewOf({tree.File("a", "abc")});
+  RunToEnd(view, "*.txt");
+  const Strings events = view->Events();
+  ASSERT_EQ(view->Events("failed").size(), 1u);
+  EXPECT_TRUE(view->Events("result").empty());
+  EXPECT_EQ(Strings(events.end() - 3, events.end()), (Strings{"pos 0", "max 0", "end"}));
+}
+
+TEST_F(SearchRun, AFileTheEngineGivesUpOnIsSkipped) {
+  auto view = ViewOf({tree.File("hard", std::string(5000, 'a')), tree.File("easy", "aab")});
+  RunToEnd(view, "(a*)*b");
+  ASSERT_EQ(view->Events("skip").size(), 1u);
+  EXPECT_EQ(view->Events("skip")[0].rfind(tree.Path("hard") + ": ", 0), 0u);
+  EXPECT_EQ(view->Events("result"), (Strings{tree.Path("easy")}));
+}
+
+TEST_F(SearchRun, PatternModeComparesBytes) {
+  auto view = ViewOf({tree.File("a", "Foo and bar"), tree.File("b", "FOO and bar"),
+                      tree.File("c", "")});
+  RunToEnd(view, "Foo.*bar");
+  EXPECT_EQ(view->Events("result"), (Strings{tree.Path("a")}));
+  view->runFlag = true;  // the next start
+  RunToEnd(view, "a*");  // matches the empty string, so every file
+  EXPECT_EQ(view->Events("result").size(), 4u);
+}
+
+TEST_F(SearchRun, AListClearedDuringTheRunEndsItNormally) {
+  auto view = ViewOf({tree.File("a", "abc"), tree.File("b", "abc"), tree.File("c", "abc")});
+  view->beforeFileAt = [&](std::size_t i) {
+    if (i == 1) view->files.Clear();  // clear all, while the first file is searched
+  };
+  RunToEnd(view, "abc");
+  EXPECT_EQ(view->Events("result"), (Strings{tree.Path("a")}));
+  EXPECT_EQ(view->Events().back(), "end");
+  EXPECT_TRUE(view->Events("failed").empty());
+}
+
+TEST_F(SearchRun, AMatchWhoseNameIsGoneWhenReportedEndsTheRunNormally) {
+  auto view = ViewOf({tree.File("a", "abc"), tree.File("b", "abc")});
+  int calls = 0;
+  view->beforeFileAt = [&](std::size_t) {
+    if (++calls == 2) view->files.Clear();  // between the test and the report
+  };
+  RunToEnd(view, "abc");
+  EXPECT_TRUE(view->Events("result").empty());
+  EXPECT_EQ(view->Events().back(), "end");
+}
+
+TEST_F(SearchRun, AnEmptyListEndsTheRunAtOnce) {
+  auto view = ViewOf({});
+  RunToEnd(view, "abc");
+  EXPECT_EQ(view->Events(), (Strings{"max 0", "pos 0", "pos 0", "max 0", "end"}));
+}
+
+TEST_F(SearchRun, FilesDroppedDuringTheRunAreSearchedToo) {
+  auto view = ViewOf({tree.File("a", "abc")});
+  const std::string late = tree.File("late", "abc");
+  view->beforeFileAt = [&](std::size_t i) {
+    if (i == 1 && view->files.Count() == 1) view->files.Append(late);
+  };
+  RunToEnd(view, "abc");
+  EXPECT_EQ(view->Events("result"), (Strings{tree.Path("a"), late}));
+  EXPECT_EQ(view->Events("max").front(), "0");  // the maximum stays as it was set
+}
+
+TEST_F(SearchRun, ReadingModesDecodeTheirOwnEncoding) {
+  SetAnsiCodePage("CP936");
+  const std::string gbkFile = tree.File("gbk", "x\xD6\xD0\xCE\xC4y");       // 中文 in GBK
+  const std::string utf8File = tree.File("utf8", "x\xE4\xB8\xAD\xE6\x96\x87y");  // 中文 in UTF-8
+  const std::u16string typed = u"中文";
+  auto ansi = ViewOf({gbkFile, utf8File});
+  RunToEnd(ansi, AnsiCodec().Encode(typed));
+  EXPECT_EQ(ansi->Events("result"), (Strings{gbkFile}));
+  auto utf8 = ViewOf({gbkFile, utf8File});
+  RunToEnd(utf8, EncodeUtf8(typed), true);
+  EXPECT_EQ(utf8->Events("result"), (Strings{utf8File}));
+  EXPECT_EQ(Utf8Mode, 1);
+}
+
+TEST_F(SearchRun, AnAbandonedRunTouchesTheViewNoMore) {
+  auto view = ViewOf({tree.File("a", "abc"), tree.File("b", "abc")});
+  {
+    SThread worker(true, "abc", false, view);
+    worker.Abandon();
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_TRUE(worker.Finished());
+  }
+  EXPECT_EQ(view->Events(), (Strings{"max 1", "pos 0"}));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A folder made for one test and removed after it, with helpers to fill it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+class TempTree {
+ public:
+  TempTree() {
+    char pattern[] = "/tmp/findtext-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  ~TempTree() {
+    const std::string command = "chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "'";
+    if (std::system(command.c_str()) != 0) {
+    }
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& Root() const { return root_; }
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+
+  // Writes a file (making its folders), returns its full path.
+  std::string File(const std::string& relative, const std::string& content) const {
+    MakeParents(relative);
+    const std::string path = Path(relative);
+    std::ofstream out(path, std::ios::binary);
+    out.write(content.data(), std::streamsize(content.size()));
+    return path;
+  }
+  std::string Folder(const std::string& relative) const {
+    MakeParents(relative + "/x");
+    return Path(relative);
+  }
+  std::string Link(const std::string& relative, const std::string& target) const {
+    MakeParents(relative);
+    const std::string path = Path(relative);
+    if (symlink(target.c_str(), path.c_str()) != 0) throw std::runtime_error("symlink failed");
+    return path;
+  }
+
+ private:
+  void MakeParents(const std::string& relative) const {
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1))
+      mkdir(Path(relative.substr(0, slash)).c_str(), 0755);
+  }
+
+  std::string root_;
+};

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/AnsiCodePage.h"
+#include "platform/TextCodec.h"
+#include "platform/WideText.h"
+
+TEST(AnsiCodePage, FollowsTheLocale) {
+  struct Case {
+    const char* locale;
+    const char* codePage;
+  } cases[] = {
+      {"zh_CN.UTF-8", "CP936"},   {"zh_SG.UTF-8", "CP936"},      {"zh_TW.UTF-8", "CP950"},
+      {"zh_HK", "CP950"},         {"zh_MO.UTF-8", "CP950"},      {"ja_JP.UTF-8", "CP932"},
+      {"ko_KR.UTF-8", "CP949"},   {"th_TH.UTF-8", "CP874"},      {"pl_PL.UTF-8", "CP1250"},
+      {"sr_RS@latin", "CP1250"},  {"sr_RS.UTF-8", "CP1251"},     {"ru_RU.UTF-8", "CP1251"},
+      {"el_GR.UTF-8", "CP1253"},  {"tr_TR.UTF-8", "CP1254"},     {"he_IL.UTF-8", "CP1255"},
+      {"fa_IR.UTF-8", "CP1256"},  {"lt_LT.UTF-8", "CP1257"},     {"vi_VN.UTF-8", "CP1258"},
+      {"en_US.UTF-8", "CP1252"},  {"de_DE@euro", "CP1252"},      {"C", "CP936"},
+      {"POSIX", "CP936"},         {"C.UTF-8", "CP936"},          {"", "CP936"},
+      {"zh_CN.GBK", "GBK"},       {"en_US.ISO-8859-1", "ISO-8859-1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
+}
+
+TEST(TextCodec, ConvertsBothWays) {
+  const TextCodec gbk("CP936"), latin("CP1252"), utf8("UTF-8");
+  EXPECT_EQ(gbk.Encode(u"中文"), "\xD6\xD0\xCE\xC4");
+  EXPECT_EQ(gbk.Decode("\xD6\xD0\xCE\xC4"), u"中文");
+  EXPECT_EQ(latin.Encode(u"é€"), "\xE9\x80");
+  EXPECT_EQ(latin.Decode("\xE9\x80"), u"é€");
+  EXPECT_EQ(utf8.Encode(u"中é"), "\xE4\xB8\xAD\xC3\xA9");
+  // What the code page cannot hold is transliterated, else "?".
+  EXPECT_EQ(latin.Encode(u"中"), "?");
+  EXPECT_EQ(latin.Encode(u"\u2018x\u2019"), "\x91x\x92");
+}
+
+TEST(TextCodec, BytesThatDoNotDecodeBecomeReplacementCharacters) {
+  const TextCodec gbk("CP936"), latin("CP1252"), utf8("UTF-8");
+  EXPECT_EQ(gbk.Decode("a\xD6"), u"a\uFFFD");          // a lead byte at the end
+  EXPECT_EQ(gbk.Decode("\xD6 a"), u"\uFFFD a");        // a lead byte without its trail
+  EXPECT_EQ(gbk.Decode("\xD6" "a"), u"\u8B05");        // "a" is a trail byte here
+  EXPECT_EQ(gbk.Decode("\xFF" "a"), u"\uFFFDa");
+  EXPECT_EQ(latin.Decode("\x81" "a"), u"\uFFFDa");      // undefined in the code page
+  struct Case {
+    const char* bytes;
+    const char16_t* text;
+  } cases[] = {
+      {"\x80", u"\uFFFD"},
+      {"\xC3", u"\uFFFD"},                      // truncated at the end
+      {"\xC3" "a", u"\uFFFDa"},
+      {"\xE4\xB8", u"\uFFFD"},                  // one replacement for the valid prefix
+      {"\xE4\xB8" "a", u"\uFFFDa"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+      {"\xFF\xFE", u"\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8.Decode(c.bytes), c.text) << c.bytes;
+  EXPECT_EQ(EncodeUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");  // a lone surrogate
+}
+
+// Decoding piece by piece, split anywhere, gives what decoding the whole does.
+TEST(TextCodec, StreamingDecodeEqualsWholeDecode) {
+  std::mt19937 random(7);
+  const char alphabet[] = "aZ\x81\xA1\xB0\xC3\xD6\xE4\xB8\xAD\xF0\x9F\x98\x80\xFF\x40\x7F\xE9";
+  for (const char* name : {"UTF-8", "CP936", "CP950", "CP932", "CP949", "CP1252", "CP1258"}) {
+    const TextCodec codec(name);
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes(random() % 40, '\0');
+      for (char& b : bytes) b = alphabet[random() % (sizeof alphabet - 1)];
+      const std::u16string whole = codec.Decode(bytes);
+      auto decoder = codec.NewDecoder();
+      std::u16string pieces;
+      std::size_t at = 0;
+      while (at < bytes.size()) {
+        const std::size_t size = std::min<std::size_t>(random() % 4, bytes.size() - at);
+        decoder->Decode(bytes.data() + at, size, false, pieces);
+        at += size;
+      }
+      decoder->Decode(nullptr, 0, true, pieces);
+      ASSERT_EQ(pieces, whole) << name << " round " << round;
+    }
+  }
+}
+
+TEST(WideText, UpperCaseFoldsAsciiOnly) {
+  EXPECT_EQ(UpperCase(u"abcxyz@[`{ é ä ｂ β д"), u"ABCXYZ@[`{ é ä ｂ β д");
+  EXPECT_EQ(Pos(u"BC", u"ABCBC"), 2u);
+  EXPECT_EQ(Pos(u"X", u"ABC"), 0u);
+  EXPECT_EQ(Pos(u"", u"ABC"), 0u);
+}

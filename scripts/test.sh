@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build first, then the whole
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests under
-# ThreadSanitizer, then each fuzz target for a bounded time. Any failing test, sanitizer report
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests and
+# the window's tests under ThreadSanitizer, then each fuzz target for a bounded time. Any failing test, sanitizer report
 # or fuzzer finding fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +28,8 @@ BUILD_DIR="$root/build-tsan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=t
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/sanitizer/tsan.supp"
 # The tests whose runs share state between the worker and its owner.
 "$root/build-tsan/tests/core/core_tests" --gtest_filter='SearchRun*:*Concurrent*:*Stress*'
+# The window, whose runs share the file lists and the run's state with the worker.
+"$root/build-tsan/tests/window/window_tests"
 
 
 stage "fuzzing (each target for ${FUZZ_SECONDS:-60} s)"

@@ -119,14 +119,8 @@ void TForm1::Button1Click(QObject*) {
   const std::u16string typed = SA->text().toStdU16String();
   std::string text = utf8 ? EncodeUtf8(typed) : AnsiCodec().Encode(typed);
 
-  WindowSearchView::Display display;
-  display.resultsGrew = [this] { listBItems_->CatchUp(); };
-  display.progressChanged = [this](long long maximum, long long position) {
-    ShowProgress(maximum, position);
-  };
-  display.runEnded = [this, utf8] { EndRun(utf8); };
-  view_ = std::make_shared<WindowSearchView>(listAItems_->Files(), listBItems_->Files(), this,
-                                             std::move(display));
+  view_ = std::make_shared<WindowSearchView>(listAItems_->Files(), listBItems_->Files(), this);
+  runUtf8_ = utf8;
   try {
     worker_ = std::make_unique<SThread>(false, std::move(text), utf8, view_);
   } catch (...) {
@@ -185,19 +179,34 @@ void TForm1::ShowProgress(long long maximum, long long position) {
   JDT->setValue(std::min(ClampToInt(position), JDT->maximum()));
 }
 
-void TForm1::EndRun(bool utf8) {
-  if (!worker_) return;
+void TForm1::SearchResultsGrew() {
+  if (!view_) return;  // announced before the window closed
+  view_->ResultsAnnounced();
+  Run([this] { listBItems_->CatchUp(); });
+}
+
+void TForm1::SearchProgressed() {
+  if (!view_) return;
+  view_->ProgressAnnounced();
+  Run([this] { ShowProgress(view_->Maximum(), view_->Position()); });
+}
+
+void TForm1::SearchEnded() {
+  if (view_) Run([this] { EndRun(); });
+}
+
+void TForm1::EndRun() {
   listBItems_->CatchUp();
   ShowProgress(view_->Maximum(), view_->Position());
   Button4->setEnabled(false);
   const WindowSearchView::Report report = view_->TakeReport();
-  worker_->WaitFor();  // its last call was the one that brought us here
+  worker_->WaitFor();  // its last call was the one that announced the end
   worker_.reset();
   view_.reset();
   if (!report.failure.empty()) {
     // The engine's message may quote the search text, in the run's encoding.
-    ShowExceptionBox(QString::fromStdU16String(utf8 ? DecodeUtf8(report.failure)
-                                                    : AnsiCodec().Decode(report.failure)));
+    ShowExceptionBox(QString::fromStdU16String(runUtf8_ ? DecodeUtf8(report.failure)
+                                                        : AnsiCodec().Decode(report.failure)));
   }
   if (report.skippedCount > 0) ShowExceptionBox(SkippedFilesReport(report));
 }
@@ -255,6 +264,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (ItemIndex(LISTB) >= 0) Run([this] { N4Click(LISTB); });
     return true;
   }
+  // The popup acts on the selected result: a right-click leaves the selection as it is.
+  if (watched == LISTB->viewport() && type == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+    return true;
   if (type == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == LISTA->viewport()) Run([this] { LISTADblClick(LISTA); });

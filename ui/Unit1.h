@@ -44,6 +44,11 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void N8Click(QObject* Sender);
 
  protected:
+  // Announcements of the running search, queued by its view (UI thread).
+  Q_INVOKABLE void SearchResultsGrew();
+  Q_INVOKABLE void SearchProgressed();
+  Q_INVOKABLE void SearchEnded();
+
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -57,12 +62,13 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   static int ItemIndex(const QListView* list);
   void ShowProgress(long long maximum, long long position);
-  void EndRun(bool utf8);
+  void EndRun();
   void StopWorker();
 
   FileListModel* const listAItems_;
   FileListModel* const listBItems_;
   std::shared_ptr<WindowSearchView> view_;
   std::unique_ptr<SThread> worker_;
+  bool runUtf8_ = false;
   bool workerLeftRunning_ = false;
 };

@@ -3,12 +3,8 @@
 #include <QMetaObject>
 
 WindowSearchView::WindowSearchView(std::shared_ptr<FileList> files,
-                                   std::shared_ptr<FileList> results, QObject* context,
-                                   Display display)
-    : files_(std::move(files)),
-      results_(std::move(results)),
-      context_(context),
-      display_(std::move(display)) {}
+                                   std::shared_ptr<FileList> results, QObject* receiver)
+    : files_(std::move(files)), results_(std::move(results)), receiver_(receiver) {}
 
 void WindowSearchView::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -29,24 +25,24 @@ void WindowSearchView::AppendResult(const std::string& path) {
   // Appended here, in run order; a clear on the UI thread falls before or after it, as it would
   // if the UI thread appended.
   results_->Append(path);
-  Post(&resultsPending_, &WindowSearchView::DeliverResults);
+  Announce(&resultsPending_, "SearchResultsGrew");
 }
 
 void WindowSearchView::SetMaximum(long long value) {
   maximum_.store(value);
-  Post(&progressPending_, &WindowSearchView::DeliverProgress);
+  Announce(&progressPending_, "SearchProgressed");
 }
 
 void WindowSearchView::SetPosition(long long value) {
   position_.store(value);
-  Post(&progressPending_, &WindowSearchView::DeliverProgress);
+  Announce(&progressPending_, "SearchProgressed");
 }
 
 bool WindowSearchView::RunFlag() { return runFlag_.load(); }
 
 void WindowSearchView::ClearRunFlag() {
   runFlag_.store(false);
-  Post(nullptr, &WindowSearchView::DeliverRunEnded);
+  Announce(nullptr, "SearchEnded");
 }
 
 void WindowSearchView::FileSkipped(const std::string& path, const std::string& reason) {
@@ -60,29 +56,9 @@ void WindowSearchView::RunFailed(const std::string& message) {
   if (report_.failure.empty()) report_.failure = message;
 }
 
-void WindowSearchView::Post(std::atomic<bool>* pending, void (WindowSearchView::*deliver)()) {
+void WindowSearchView::Announce(std::atomic<bool>* pending, const char* method) {
   if (pending && pending->exchange(true)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_) return;
-  QMetaObject::invokeMethod(
-      context_, [self = shared_from_this(), deliver] { ((*self).*deliver)(); },
-      Qt::QueuedConnection);
-}
-
-void WindowSearchView::DeliverResults() {
-  resultsPending_.store(false);
-  if (closed_) return;
-  display_.resultsGrew();
-}
-
-void WindowSearchView::DeliverProgress() {
-  // Cleared before the values are read, so a change after this point posts again.
-  progressPending_.store(false);
-  if (closed_) return;
-  display_.progressChanged(maximum_.load(), position_.load());
-}
-
-void WindowSearchView::DeliverRunEnded() {
-  if (closed_) return;
-  display_.runEnded();
+  QMetaObject::invokeMethod(receiver_, method, Qt::QueuedConnection);
 }

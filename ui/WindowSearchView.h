@@ -1,13 +1,17 @@
 #pragma once
 // The window's side of a search run: what the worker reads and writes of LISTA, LISTB, JDT and
 // Button4's Enabled state, for one run. The worker reads LISTA's list and appends to LISTB's
-// list directly (both are thread-safe); what the widgets must show is posted to the UI thread,
-// coalesced: at most one pending "results grew" and one pending progress update at a time. Once
-// the window closes, nothing is posted any more and the run flag reads cleared.
+// list directly (both are thread-safe); what the widgets must show is announced to the window on
+// the UI thread, coalesced: at most one pending "results grew" and one pending progress update
+// at a time. Once the window closes, nothing is announced any more and the run flag reads
+// cleared.
+//
+// The announcements are queued calls, by name and without arguments, of these invokable methods
+// of the receiver: SearchResultsGrew(), SearchProgressed(), SearchEnded(). They carry no data
+// from the worker's thread; the window then reads it here.
 #include <QObject>
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,16 +21,8 @@
 #include "search/FileList.h"
 #include "search/SearchView.h"
 
-class WindowSearchView final : public SearchView,
-                               public std::enable_shared_from_this<WindowSearchView> {
+class WindowSearchView final : public SearchView {
  public:
-  // Called on the UI thread, in the thread of the context object, while it lives.
-  struct Display {
-    std::function<void()> resultsGrew;
-    std::function<void(long long maximum, long long position)> progressChanged;
-    std::function<void()> runEnded;
-  };
-
   // What the run could not do, collected for the report at its end.
   struct Report {
     std::vector<std::pair<std::string, std::string>> skipped;  // path and reason, the first few
@@ -35,12 +31,17 @@ class WindowSearchView final : public SearchView,
   };
   static constexpr std::size_t kSkippedKept = 20;
 
+  // receiver lives on the UI thread and calls Close() before it goes.
   WindowSearchView(std::shared_ptr<FileList> files, std::shared_ptr<FileList> results,
-                   QObject* context, Display display);
+                   QObject* receiver);
 
   // UI thread.
   void Stop() { runFlag_.store(false); }
   void Close();
+  // Called when an announcement arrives, before the state it announces is read: a change after
+  // this point is announced again.
+  void ResultsAnnounced() { resultsPending_.store(false); }
+  void ProgressAnnounced() { progressPending_.store(false); }
   long long Maximum() const { return maximum_.load(); }
   long long Position() const { return position_.load(); }
   Report TakeReport();
@@ -57,17 +58,13 @@ class WindowSearchView final : public SearchView,
   void RunFailed(const std::string& message) override;
 
  private:
-  // Runs deliver on the UI thread unless the window has closed. pending, when given, is
-  // set while the call waits to be delivered, and no second one is posted meanwhile.
-  void Post(std::atomic<bool>* pending, void (WindowSearchView::*deliver)());
-  void DeliverResults();
-  void DeliverProgress();
-  void DeliverRunEnded();
+  // Queues a call of the receiver's method unless the window has closed. pending, when given, is
+  // set until the receiver has taken the announcement, and no second one is queued meanwhile.
+  void Announce(std::atomic<bool>* pending, const char* method);
 
   const std::shared_ptr<FileList> files_;
   const std::shared_ptr<FileList> results_;
-  QObject* const context_;  // the window's; it closes the view before it goes
-  const Display display_;
+  QObject* const receiver_;
 
   std::atomic<bool> runFlag_{true};
   std::atomic<long long> maximum_{0};
@@ -75,7 +72,7 @@ class WindowSearchView final : public SearchView,
   std::atomic<bool> resultsPending_{false};
   std::atomic<bool> progressPending_{false};
 
-  std::mutex mutex_;  // guards closed_ against the context's end, and the report
+  std::mutex mutex_;  // guards closed_ against the receiver's end, and the report
   bool closed_ = false;
   Report report_;
 };

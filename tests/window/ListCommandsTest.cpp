@@ -57,6 +57,22 @@ TEST_F(ListCommandsTest, CopyCommandsPutTheNameThePathOrTheFolderOnTheClipboard)
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(ListCommandsTest, ThePopupActsOnTheSelectedResultNotTheOneUnderThePointer) {
+  const std::string first = Write("a/1.txt", "needle");
+  const std::string second = Write("a/2.txt", "needle");
+  Drop({first, second});
+  Start(QStringLiteral("needle"));
+  ASSERT_TRUE(WaitForRunEnd());
+  SelectResult(0);
+
+  const QPoint onSecond = CentreOfRow(form->LISTB, 1);
+  QTest::mousePress(form->LISTB->viewport(), Qt::RightButton, {}, onSecond);
+  QTest::mouseRelease(form->LISTB->viewport(), Qt::RightButton, {}, onSecond);
+  form->PopupMenu1->hide();
+  form->N4->trigger();
+  EXPECT_EQ(Clipboard(), QFile::decodeName(first.c_str()));
+}
+
 TEST_F(ListCommandsTest, OpeningGoesToTheDesktopAsAFileUrlThatKeepsTheName) {
   for (const char* name : {"-rf", "$(touch x)", "a b;c\"d'", "\xff.txt"}) {
     SCOPED_TRACE(name);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build first, then the whole
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests and
-# the window's tests under ThreadSanitizer, then each fuzz target for a bounded time. Any failing test, sanitizer report
-# or fuzzer finding fails the run.
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests and the
+# window's tests under ThreadSanitizer, then each fuzz target for a bounded time. Any failing
+# test, sanitizer report or fuzzer finding fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"

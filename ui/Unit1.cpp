@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -56,10 +57,16 @@ std::vector<std::string> DroppedPaths(const QMimeData* mime) {
 // piece of the file; a pattern search cannot be interrupted, and the process ends with it.
 constexpr std::chrono::milliseconds kAbandonWait{200};
 
+// How often a run's results and progress are brought to the screen, at most.
+constexpr std::chrono::milliseconds kRefreshInterval{16};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), listAItems_(new FileListModel(this)), listBItems_(new FileListModel(this)) {
+    : QWidget(parent),
+      listAItems_(new FileListModel(this)),
+      listBItems_(new FileListModel(this)),
+      refreshTimer_(new QTimer(this)) {
   setupUi(this);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
   LISTA->setModel(listAItems_);
@@ -80,6 +87,9 @@ TForm1::TForm1(QWidget* parent)
   connect(LISTB, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1->popup(LISTB->viewport()->mapToGlobal(at));
   });
+  refreshTimer_->setSingleShot(true);
+  refreshTimer_->setInterval(kRefreshInterval);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] { Run([this] { RefreshRun(); }); });
   SA->installEventFilter(this);
   LISTB->installEventFilter(this);
   LISTA->viewport()->installEventFilter(this);
@@ -179,16 +189,25 @@ void TForm1::ShowProgress(long long maximum, long long position) {
   JDT->setValue(std::min(ClampToInt(position), JDT->maximum()));
 }
 
-void TForm1::SearchResultsGrew() {
-  if (!view_) return;  // announced before the window closed
-  view_->ResultsAnnounced();
-  Run([this] { listBItems_->CatchUp(); });
+void TForm1::SearchResultsGrew() { ShowRunSoFar(); }
+
+void TForm1::SearchProgressed() { ShowRunSoFar(); }
+
+void TForm1::ShowRunSoFar() {
+  // At most once a frame: while the timer runs, the worker's announcements stay pending, so it
+  // does not post again, and what it does meanwhile is shown when the timer ends.
+  if (!view_ || refreshTimer_->isActive()) return;
+  Run([this] { RefreshRun(); });
+  refreshTimer_->start();
 }
 
-void TForm1::SearchProgressed() {
+void TForm1::RefreshRun() {
   if (!view_) return;
+  // Taken before the state is read: a change after this point is announced again.
+  view_->ResultsAnnounced();
   view_->ProgressAnnounced();
-  Run([this] { ShowProgress(view_->Maximum(), view_->Position()); });
+  listBItems_->CatchUp();
+  ShowProgress(view_->Maximum(), view_->Position());
 }
 
 void TForm1::SearchEnded() {
@@ -196,6 +215,7 @@ void TForm1::SearchEnded() {
 }
 
 void TForm1::EndRun() {
+  refreshTimer_->stop();
   listBItems_->CatchUp();
   ShowProgress(view_->Maximum(), view_->Position());
   Button4->setEnabled(false);

@@ -10,6 +10,7 @@
 #include "ui_Unit1.h"
 
 class FileListModel;
+class QTimer;
 class SThread;
 class WindowSearchView;
 
@@ -61,12 +62,15 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void Run(Handler handler);
 
   static int ItemIndex(const QListView* list);
+  void ShowRunSoFar();
+  void RefreshRun();
   void ShowProgress(long long maximum, long long position);
   void EndRun();
   void StopWorker();
 
   FileListModel* const listAItems_;
   FileListModel* const listBItems_;
+  QTimer* const refreshTimer_;
   std::shared_ptr<WindowSearchView> view_;
   std::unique_ptr<SThread> worker_;
   bool runUtf8_ = false;

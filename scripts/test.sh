@@ -16,7 +16,7 @@ ctest --test-dir "$root/build" --output-on-failure --timeout 600
 
 stage "address and undefined-behaviour sanitizers"
 BUILD_DIR="$root/build-asan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=address,undefined \
-  -DCMAKE_BUILD_TYPE=Debug
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$root/tests/sanitizer/lsan.supp" \
@@ -24,7 +24,7 @@ LSAN_OPTIONS=suppressions="$root/tests/sanitizer/lsan.supp" \
 
 stage "thread sanitizer: concurrency tests"
 BUILD_DIR="$root/build-tsan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=thread \
-  -DCMAKE_BUILD_TYPE=Debug
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/sanitizer/tsan.supp"
 # The tests whose runs share state between the worker and its owner.
 "$root/build-tsan/tests/core/core_tests" --gtest_filter='SearchRun*:*Concurrent*:*Stress*'

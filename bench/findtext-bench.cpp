@@ -1,12 +1,14 @@
 // Runs one search run without a window, through the same worker as the window, and prints the
 // results (stdout) and the run's figures (stderr).
-//   findtext-bench [--utf8] [--codepage NAME] --text TEXT PATH...
+//   findtext-bench [--utf8] [--codepage NAME] [--threads N] --text TEXT PATH...
+// --threads sets how many helper threads search ahead of the run (default: cores - 1).
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -28,6 +30,9 @@ class HeadlessSearchView final : public SearchView {
 
   bool FileAt(std::size_t i, std::string& path) override { return files_.At(i, path); }
   std::size_t FileCount() override { return files_.Count(); }
+  std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) override {
+    return files_.Slice(first, max);
+  }
   void AppendResult(const std::string& path) override {
     std::fwrite(path.data(), 1, path.size(), stdout);
     std::fputc('\n', stdout);
@@ -57,7 +62,8 @@ class HeadlessSearchView final : public SearchView {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: findtext-bench [--utf8] [--codepage NAME] --text TEXT PATH...\n");
+  std::fprintf(stderr,
+               "usage: findtext-bench [--utf8] [--codepage NAME] [--threads N] --text TEXT PATH...\n");
   return 2;
 }
 
@@ -70,12 +76,19 @@ double Seconds(std::chrono::steady_clock::duration d) {
 int main(int argc, char** argv) {
   bool utf8 = false;
   bool haveText = false;
+  int helpers = -1;
   std::string text;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--utf8") {
       utf8 = true;
+    } else if (arg == "--threads") {
+      if (i + 1 >= argc) return Usage();
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != 0 || n < 0 || n > 64) return Usage();
+      helpers = int(n);
     } else if (arg == "--codepage" || arg == "--text") {
       if (i + 1 >= argc) return Usage();
       if (arg == "--text") {
@@ -120,7 +133,9 @@ int main(int argc, char** argv) {
   std::uint64_t bytesRead = 0;
   // The window refuses to start without files or without a search text.
   if (files.Count() > 0 && !typed.empty()) {
-    SThread worker(false, searchText, utf8, view);
+    SThread worker(true, searchText, utf8, view);
+    if (helpers >= 0) worker.SetReadAheadThreads(unsigned(helpers));
+    worker.Start();
     worker.WaitFor();
     bytesRead = worker.BytesRead();
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Reads one listed file's content into a buffer reused for the whole run and feeds it to a
 // matcher: only regular files, opened without blocking, up to the first zero byte, stopping as
-// soon as the matcher has decided.
+// soon as the matcher has decided. What the matcher asks to keep of one piece is moved to the
+// front of the buffer and the next piece is read behind it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,9 @@ struct FileOutcome {
 
 class ContentReader {
  public:
-  explicit ContentReader(std::size_t chunkSize = std::size_t(1) << 20);
+  static constexpr std::size_t kDefaultChunk = std::size_t(256) << 10;
+
+  explicit ContentReader(std::size_t chunkSize = kDefaultChunk);
   // abandon, when set, ends the file at once (checked between pieces).
   FileOutcome Search(const std::string& path, ContentMatcher& matcher,
                      const std::atomic<bool>& abandon);
@@ -28,6 +31,7 @@ class ContentReader {
   FileOutcome Read(int fd, std::uint64_t limit, ContentMatcher& matcher,
                    const std::atomic<bool>& abandon);
 
+  std::size_t chunk_;
   std::vector<char> buffer_;
   std::uint64_t bytesRead_ = 0;
 };

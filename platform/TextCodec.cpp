@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -117,11 +119,40 @@ class Utf8Decoder final : public TextDecoder {
   std::size_t pendingSize_ = 0;
 };
 
+// Whether some byte, converted alone, comes out only later (held for composing). Asked once
+// per code page.
+bool HoldsCharactersBack(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, bool> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = known.find(name);
+  if (found != known.end()) return found->second;
+  bool holds = false;
+  iconv_t cd = iconv_open(kUtf16, name.c_str());
+  if (cd != reinterpret_cast<iconv_t>(-1)) {
+    for (int b = 1; b < 256 && !holds; ++b) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      char byte = char(b);
+      char* in = &byte;
+      std::size_t inLeft = 1;
+      char16_t unit[8];
+      char* out = reinterpret_cast<char*>(unit);
+      std::size_t outLeft = sizeof unit;
+      const std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+      holds = rc != static_cast<std::size_t>(-1) && inLeft == 0 && outLeft == sizeof unit;
+    }
+    iconv_close(cd);
+  }
+  known.emplace(name, holds);
+  return holds;
+}
+
 class IconvDecoder final : public TextDecoder {
  public:
   explicit IconvDecoder(const std::string& name) : cd_(iconv_open(kUtf16, name.c_str())) {
     if (cd_ == reinterpret_cast<iconv_t>(-1))
       throw std::runtime_error("unknown code page: " + name);
+    holdsBack_ = HoldsCharactersBack(name);
   }
   ~IconvDecoder() override { iconv_close(cd_); }
 
@@ -142,7 +173,8 @@ class IconvDecoder final : public TextDecoder {
       int error = Convert(in, inLeft, out);
       if (error == 0) break;
       if (error == E2BIG) continue;
-      if (error == EILSEQ && in != start) error = FindRejected(start, before, in, inLeft, out);
+      if (error == EILSEQ && in != start && !holdsBack_)
+        error = FindRejected(start, before, in, inLeft, out);
       if (error == 0) continue;
       if (error == EINVAL && !last) {
         pending_.assign(in, inLeft);
@@ -150,6 +182,7 @@ class IconvDecoder final : public TextDecoder {
       }
       // A byte that does not decode (EILSEQ), or a lead byte whose trail never comes.
       out += kReplacement;
+      if (inLeft == 0) break;  // iconv stepped over it already
       ++in;
       --inLeft;
     }
@@ -234,6 +267,9 @@ class IconvDecoder final : public TextDecoder {
   }
 
   iconv_t cd_;
+  // The converter keeps a character back to compose it with the next one (CP1258, CP1255), so
+  // its state cannot be reset and the input converted again.
+  bool holdsBack_ = false;
   std::string pending_;
 };
 

@@ -77,7 +77,9 @@ FileOutcome ContentReader::Read(int fd, std::uint64_t limit, ContentMatcher& mat
       buffer_.resize(kept + std::size_t(limit != UINT64_MAX ? std::max<std::uint64_t>(chunk_, rest)
                                                             : std::max(chunk_, kept)));
     }
-    std::size_t want = buffer_.size() - kept;
+    // A chunk at a time, unless the buffer was grown to take the rest at once.
+    const std::size_t room = buffer_.size() - kept;
+    std::size_t want = room > chunk_ + kSeam ? room : chunk_;
     if (limit - total < want) want = std::size_t(limit - total);
     char* const piece = buffer_.data() + kept;
     const ssize_t got = read(fd, piece, want);

@@ -34,7 +34,7 @@ ReadAhead::ReadAhead(SearchView& view, const MatcherFactory& matchers, unsigned 
 
 ReadAhead::~ReadAhead() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(lock_);
     stopping_ = true;
   }
   cancel_.store(true, std::memory_order_relaxed);
@@ -51,7 +51,7 @@ FileOutcome ReadAhead::SearchHere(Searcher& searcher, const std::string& path,
 }
 
 void ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<bool>& stop,
-                    std::unique_lock<std::mutex>& lock) {
+                    std::unique_lock<SpinLock>& lock) {
   Job& job = jobs_[index - base_];
   job.state = Job::Taken;
   const std::string path = job.path;
@@ -76,7 +76,7 @@ void ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<boo
 
 void ReadAhead::Helper() {
   Searcher searcher{ContentReader(), matchers_.New()};
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<SpinLock> lock(lock_);
   while (!stopping_) {
     std::size_t index;
     if (!NextQueued(base_, index)) {
@@ -104,7 +104,7 @@ void ReadAhead::DropAll(std::size_t from) {
   ++generation_;
 }
 
-void ReadAhead::Refill(std::unique_lock<std::mutex>& lock) {
+void ReadAhead::Refill(std::unique_lock<SpinLock>& lock) {
   const std::size_t first = base_ + jobs_.size();
   const std::uint64_t generation = generation_;
   // Only this thread changes which jobs there are, so they stay as they are meanwhile.
@@ -126,7 +126,7 @@ void ReadAhead::Refill(std::unique_lock<std::mutex>& lock) {
 FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
   if (helpers_.empty()) return SearchHere(own_, path, abandon_);
 
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<SpinLock> lock(lock_);
   if (i < base_ || i > base_ + jobs_.size()) DropAll(i);
   while (base_ < i) {
     jobs_.pop_front();

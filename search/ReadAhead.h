@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ContentReader.h"
+#include "SpinLock.h"
 
 class ContentMatcher;
 class MatcherFactory;
@@ -59,9 +60,9 @@ class ReadAhead {
                          const std::atomic<bool>& stop);
   // Under the lock: searches a queued job on this thread and records its outcome.
   void Run(Searcher& searcher, std::size_t index, const std::atomic<bool>& stop,
-           std::unique_lock<std::mutex>& lock);
+           std::unique_lock<SpinLock>& lock);
   // Under the lock: queues the files the view shows from the end of the jobs on.
-  void Refill(std::unique_lock<std::mutex>& lock);
+  void Refill(std::unique_lock<SpinLock>& lock);
   void DropAll(std::size_t from);
 
   SearchView& view_;
@@ -71,9 +72,9 @@ class ReadAhead {
   std::atomic<bool> cancel_{false};  // abandon, or the end of the run, for the helpers
   Searcher own_;
 
-  std::mutex mutex_;
-  std::condition_variable work_;  // helpers wait for queued jobs
-  std::condition_variable done_;  // the worker waits for a helper's job
+  SpinLock lock_;
+  std::condition_variable_any work_;  // helpers wait for queued jobs
+  std::condition_variable_any done_;  // the worker waits for a helper's job
   std::deque<Job> jobs_;          // jobs_[k] is the file at index base_ + k
   std::size_t base_ = 0;
   std::size_t cursor_ = 0;        // no queued job below this index

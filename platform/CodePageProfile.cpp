@@ -69,9 +69,11 @@ CodePageProfile Probed(const TextCodec& codec) {
     }
   }
 
-  // Every pair: either two independent characters, or (after a lead byte) one character.
+  // Every pair after a lead byte: one character, or U+FFFD and the second byte on its own. A
+  // byte that decodes at once, without waiting for the next, stands alone whatever follows.
   if (anyLead) profile.pair.assign(256 * 256, 0);
   for (int l = 1; l < 256; ++l) {
+    if (!profile.lead[l]) continue;
     for (int t = 1; t < 256; ++t) {
       const char bytes[2] = {char(l), char(t)};
       const Continued going = prober.Continuing(bytes, 2);

@@ -29,6 +29,8 @@ FileOutcome Skip(int error) { return {FileOutcome::Skipped, std::strerror(error)
 
 // Room in front of each piece for what a matcher keeps of the previous one to see across the seam.
 constexpr std::size_t kSeam = 8192;
+// The first read of a file; it takes small files whole.
+constexpr std::size_t kFirstPiece = std::size_t(8) << 10;
 // A buffer grown for one huge file (pattern mode keeps the whole content) is not kept past it.
 constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
 
@@ -77,9 +79,11 @@ FileOutcome ContentReader::Read(int fd, std::uint64_t limit, ContentMatcher& mat
       buffer_.resize(kept + std::size_t(limit != UINT64_MAX ? std::max<std::uint64_t>(chunk_, rest)
                                                             : std::max(chunk_, kept)));
     }
-    // A chunk at a time, unless the buffer was grown to take the rest at once.
+    // A chunk at a time, unless the buffer was grown to take the rest at once. A large file
+    // begins with a short piece: most matches lie near the start.
     const std::size_t room = buffer_.size() - kept;
     std::size_t want = room > chunk_ + kSeam ? room : chunk_;
+    if (total == 0 && want > kFirstPiece) want = kFirstPiece;
     if (limit - total < want) want = std::size_t(limit - total);
     char* const piece = buffer_.data() + kept;
     const ssize_t got = read(fd, piece, want);

@@ -73,13 +73,15 @@ TEST_F(ContentReading, ContentEndsAtTheFirstZeroByte) {
 
 TEST_F(ContentReading, StopsAtTheFirstMatchOrZeroByte) {
   std::string big(std::size_t(8) << 20, 'x');
-  big.replace(1000, 6, "needle");
+  big.replace(100000, 6, "needle");
   std::uint64_t read = 0;
+  // Reading stops with the piece that holds the match, or the first zero byte.
   EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), FileOutcome::Match);
-  EXPECT_EQ(read, 256u << 10);
+  EXPECT_GT(read, 100000u);
+  EXPECT_LE(read, 300000u);
   big[10] = '\0';
   EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), FileOutcome::NoMatch);
-  EXPECT_EQ(read, 256u << 10);
+  EXPECT_LE(read, 300000u);
   // Pattern mode keeps the whole content for the engine, across many pieces.
   big[10] = 'x';
   big.replace(big.size() - 10, 6, "regexp");

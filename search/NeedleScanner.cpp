@@ -82,6 +82,35 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(
   return NeedleScanner::npos;
 }
 
+template <int N1, int N2>
+__attribute__((target("avx512bw"))) std::size_t ScanAvx512(
+    const NeedleScanner& needle, const unsigned char* data, std::size_t size, std::size_t from,
+    std::size_t off1, const unsigned char* bytes1, std::size_t off2,
+    const unsigned char* bytes2, std::size_t& resume) {
+  const std::size_t length = needle.Length();
+  const std::size_t reach = std::max(off1, off2) + 64;
+  __m512i c1[N1], c2[N2];
+  for (int i = 0; i < N1; ++i) c1[i] = _mm512_set1_epi8(char(bytes1[i]));
+  for (int i = 0; i < N2; ++i) c2[i] = _mm512_set1_epi8(char(bytes2[i]));
+  std::size_t p = from;
+  for (; p + reach <= size; p += 64) {
+    const __m512i v1 = _mm512_loadu_si512(data + p + off1);
+    const __m512i v2 = _mm512_loadu_si512(data + p + off2);
+    __mmask64 e1 = _mm512_cmpeq_epi8_mask(v1, c1[0]);
+    for (int i = 1; i < N1; ++i) e1 |= _mm512_cmpeq_epi8_mask(v1, c1[i]);
+    __mmask64 e2 = _mm512_cmpeq_epi8_mask(v2, c2[0]);
+    for (int i = 1; i < N2; ++i) e2 |= _mm512_cmpeq_epi8_mask(v2, c2[i]);
+    unsigned long long mask = e1 & e2;
+    while (mask) {
+      const std::size_t q = p + unsigned(__builtin_ctzll(mask));
+      if (q + length <= size && needle.MatchesAt(data + q)) return q;
+      mask &= mask - 1;
+    }
+  }
+  resume = p;
+  return NeedleScanner::npos;
+}
+
 #endif
 
 }  // namespace
@@ -120,6 +149,7 @@ NeedleScanner::NeedleScanner(const std::vector<ByteSet>& sets)
   vector_ = first_.count != 0 && second_.count != 0;
 #if defined(__x86_64__)
   avx2_ = __builtin_cpu_supports("avx2");
+  avx512_ = __builtin_cpu_supports("avx512bw");
 #endif
 }
 
@@ -135,9 +165,9 @@ std::size_t NeedleScanner::Find(const char* data, std::size_t size, std::size_t 
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
 #if defined(__x86_64__)
   if (vector_) {
-    const std::size_t found = avx2_ ? FindAvx2(bytes, size, from) : FindSse2(bytes, size, from);
-    if (found != npos) return found;
-    return npos;
+    if (avx512_) return FindAvx512(bytes, size, from);
+    if (avx2_) return FindAvx2(bytes, size, from);
+    return FindSse2(bytes, size, from);
   }
 #endif
   return FindScalar(bytes, size, from);
@@ -175,6 +205,11 @@ std::size_t NeedleScanner::FindSse2(const unsigned char* data, std::size_t size,
 std::size_t NeedleScanner::FindAvx2(const unsigned char* data, std::size_t size,
                                     std::size_t from) const {
   FINDTEXT_DISPATCH(ScanAvx2)
+}
+
+std::size_t NeedleScanner::FindAvx512(const unsigned char* data, std::size_t size,
+                                      std::size_t from) const {
+  FINDTEXT_DISPATCH(ScanAvx512)
 }
 
 #undef FINDTEXT_DISPATCH

@@ -1,7 +1,7 @@
 #pragma once
 // Finds a needle given as a sequence of byte sets: at a match, byte j of the content is one of
-// the bytes of set j. Looks for the two rarest positions at once with vector compares, then
-// checks the whole needle.
+// the bytes of set j. Looks for the two rarest positions at once with vector compares (AVX-512,
+// AVX2 or SSE2, whichever the processor has), then checks the whole needle.
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +35,7 @@ class NeedleScanner {
 #if defined(__x86_64__)
   std::size_t FindSse2(const unsigned char* data, std::size_t size, std::size_t from) const;
   std::size_t FindAvx2(const unsigned char* data, std::size_t size, std::size_t from) const;
+  std::size_t FindAvx512(const unsigned char* data, std::size_t size, std::size_t from) const;
 #endif
 
   std::size_t length_;
@@ -43,4 +44,5 @@ class NeedleScanner {
   Anchor first_{}, second_{};
   bool vector_ = false;  // both anchors fit the vector compares
   bool avx2_ = false;
+  bool avx512_ = false;
 };

@@ -161,14 +161,22 @@ bool NeedleScanner::MatchesAt(const unsigned char* at) const {
 }
 
 std::size_t NeedleScanner::Find(const char* data, std::size_t size, std::size_t from) const {
+  return FindWith(avx512_ ? Vectors::Avx512 : avx2_ ? Vectors::Avx2 : Vectors::Sse2, data, size,
+                  from);
+}
+
+std::size_t NeedleScanner::FindWith(Vectors vectors, const char* data, std::size_t size,
+                                    std::size_t from) const {
   if (impossible_ || length_ > size || from > size - length_) return npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
 #if defined(__x86_64__)
   if (vector_) {
-    if (avx512_) return FindAvx512(bytes, size, from);
-    if (avx2_) return FindAvx2(bytes, size, from);
-    return FindSse2(bytes, size, from);
+    if (vectors == Vectors::Avx512 && avx512_) return FindAvx512(bytes, size, from);
+    if (vectors >= Vectors::Avx2 && avx2_) return FindAvx2(bytes, size, from);
+    if (vectors >= Vectors::Sse2) return FindSse2(bytes, size, from);
   }
+#else
+  (void)vectors;
 #endif
   return FindScalar(bytes, size, from);
 }

@@ -20,6 +20,11 @@ class NeedleScanner {
   bool Impossible() const { return impossible_; }
   // The first position p >= from with p + Length() <= size where the needle occurs, or npos.
   std::size_t Find(const char* data, std::size_t size, std::size_t from) const;
+
+  // The same with given vector instructions (for tests; ones the processor lacks are not used).
+  enum class Vectors { None, Sse2, Avx2, Avx512 };
+  std::size_t FindWith(Vectors vectors, const char* data, std::size_t size,
+                       std::size_t from) const;
   bool MatchesAt(const unsigned char* at) const;
 
   // The needle's sets for an exact byte string, ASCII letters in either case.

@@ -233,3 +233,9 @@ std::vector<NeedleScanner::ByteSet> NeedleScanner::AsciiCaseless(const std::stri
   }
   return sets;
 }
+
+std::vector<NeedleScanner::ByteSet> NeedleScanner::Exact(const std::string& bytes) {
+  std::vector<ByteSet> sets(bytes.size());
+  for (std::size_t j = 0; j < bytes.size(); ++j) sets[j].set(static_cast<unsigned char>(bytes[j]));
+  return sets;
+}

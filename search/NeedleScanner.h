@@ -29,6 +29,8 @@ class NeedleScanner {
 
   // The needle's sets for an exact byte string, ASCII letters in either case.
   static std::vector<ByteSet> AsciiCaseless(const std::string& bytes);
+  // The needle's sets for an exact byte string.
+  static std::vector<ByteSet> Exact(const std::string& bytes);
 
  private:
   struct Anchor {

@@ -1,24 +1,30 @@
 #include "PatternMatcher.h"
 
-#include <string.h>
-
 #include <boost/regex.hpp>
 #include <new>
 
+#include "NeedleScanner.h"
 #include "RequiredLiteral.h"
 
 struct CompiledPattern::Engine {
   boost::regex expression;
+  std::unique_ptr<NeedleScanner> literal;  // none when the literal is empty
 };
 
 CompiledPattern::CompiledPattern(const std::string& pattern) {
   const std::string expression = "(" + pattern + ")";
   boost::regex compiled(expression);
   literal_ = RequiredLiteral(expression);
-  engine_.reset(new Engine{std::move(compiled)});
+  engine_.reset(new Engine{std::move(compiled), nullptr});
+  if (!literal_.empty())
+    engine_->literal = std::make_unique<NeedleScanner>(NeedleScanner::Exact(literal_));
 }
 
 CompiledPattern::~CompiledPattern() = default;
+
+bool CompiledPattern::HoldsLiteral(const char* bytes, std::size_t size) const {
+  return !engine_->literal || engine_->literal->Find(bytes, size, 0) != NeedleScanner::npos;
+}
 
 bool CompiledPattern::Search(const char* begin, const char* end) const {
   boost::cmatch match;
@@ -45,7 +51,7 @@ bool PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t) {
     const std::string& literal = pattern_->Literal();
     // A literal that straddles the previous piece's end begins within its last bytes.
     const std::size_t from = scanned_ + 1 > literal.size() ? scanned_ + 1 - literal.size() : 0;
-    literalSeen_ = memmem(bytes + from, size - from, literal.data(), literal.size()) != nullptr;
+    literalSeen_ = pattern_->HoldsLiteral(bytes + from, size - from);
     scanned_ = size;
   }
   return false;

@@ -14,6 +14,8 @@ class CompiledPattern {
   ~CompiledPattern();
   // Bytes every match holds; empty when none could be found.
   const std::string& Literal() const { return literal_; }
+  // Whether the literal occurs in bytes.
+  bool HoldsLiteral(const char* bytes, std::size_t size) const;
   // The engine alone over the whole content; may throw the engine's errors.
   bool Search(const char* begin, const char* end) const;
 

@@ -84,7 +84,7 @@ class Utf8Decoder final : public TextDecoder {
       unsigned char joined[8];
       std::memcpy(joined, pending_, pendingSize_);
       const std::size_t extra = size < 4 ? size : 4;
-      std::memcpy(joined + pendingSize_, p, extra);
+      if (extra > 0) std::memcpy(joined + pendingSize_, p, extra);
       const Utf8Step step = StepUtf8(joined, pendingSize_ + extra);
       if (step.incomplete && !last) {
         std::memcpy(pending_, joined, pendingSize_ + extra);

@@ -26,6 +26,13 @@ class ContentMatcher {
   virtual bool End(const char* tail, std::size_t size) = 0;
 };
 
+// A matcher on a helper thread leaves the file to the worker: the expression engine runs on the
+// worker's thread only.
+class LeftToWorker : public std::runtime_error {
+ public:
+  LeftToWorker() : std::runtime_error("left to the worker") {}
+};
+
 // The matcher could not decide for this file (the engine's complexity bound, memory); the file
 // is skipped with this message as its reason and the run goes on.
 class MatcherGaveUp : public std::runtime_error {

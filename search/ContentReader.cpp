@@ -57,6 +57,8 @@ FileOutcome ContentReader::Search(const std::string& path, ContentMatcher& match
   try {
     matcher.Begin(st.st_size > 0 ? std::uint64_t(st.st_size) : 0);
     outcome = Read(file.get(), limit, matcher, abandon);
+  } catch (const LeftToWorker&) {
+    outcome = {FileOutcome::LeftToWorker, ""};
   } catch (const MatcherGaveUp& error) {
     outcome = {FileOutcome::Skipped, error.what()};
   } catch (const std::bad_alloc&) {

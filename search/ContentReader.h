@@ -12,7 +12,7 @@
 class ContentMatcher;
 
 struct FileOutcome {
-  enum Kind { NoMatch, Match, Skipped, Abandoned };
+  enum Kind { NoMatch, Match, Skipped, Abandoned, LeftToWorker };
   Kind kind;
   std::string reason;  // why a file was skipped
 };

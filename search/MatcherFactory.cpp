@@ -16,8 +16,8 @@ MatcherFactory::MatcherFactory(const std::string& text, const TextCodec& codec)
 
 MatcherFactory::~MatcherFactory() = default;
 
-std::unique_ptr<ContentMatcher> MatcherFactory::New() const {
-  if (pattern_) return std::make_unique<PatternMatcher>(pattern_);
+std::unique_ptr<ContentMatcher> MatcherFactory::New(bool forHelper) const {
+  if (pattern_) return std::make_unique<PatternMatcher>(pattern_, !forHelper);
   if (bytes_) return std::make_unique<BytePlainMatcher>(bytes_);
   return std::make_unique<PlainMatcher>(text_, codec_);
 }

@@ -21,7 +21,9 @@ class MatcherFactory {
   bool PatternMode() const { return pattern_ != nullptr; }
   // Plain mode searches bytes without decoding.
   bool SearchesBytes() const { return bytes_ != nullptr; }
-  std::unique_ptr<ContentMatcher> New() const;
+  // A matcher for the worker's thread, or for a helper's (which leaves files that need the
+  // expression engine to the worker).
+  std::unique_ptr<ContentMatcher> New(bool forHelper = false) const;
 
  private:
   std::string text_;

@@ -32,10 +32,10 @@ bool CompiledPattern::Search(const char* begin, const char* end) const {
 }
 
 PatternMatcher::PatternMatcher(const std::string& pattern)
-    : pattern_(std::make_shared<CompiledPattern>(pattern)) {}
+    : pattern_(std::make_shared<CompiledPattern>(pattern)), runsEngine_(true) {}
 
-PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern)
-    : pattern_(std::move(pattern)) {}
+PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine)
+    : pattern_(std::move(pattern)), runsEngine_(runsEngine) {}
 
 PatternMatcher::~PatternMatcher() = default;
 
@@ -59,6 +59,7 @@ bool PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t) {
 
 bool PatternMatcher::End(const char* tail, std::size_t size) {
   if (!literalSeen_) return false;
+  if (!runsEngine_) throw LeftToWorker();
   try {
     return pattern_->Search(tail, tail + size);
   } catch (const std::bad_alloc&) {

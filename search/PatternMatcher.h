@@ -28,7 +28,8 @@ class CompiledPattern {
 class PatternMatcher final : public ContentMatcher {
  public:
   explicit PatternMatcher(const std::string& pattern);  // throws the engine's regex_error
-  explicit PatternMatcher(std::shared_ptr<const CompiledPattern> pattern);
+  // With runsEngine false, End throws LeftToWorker for content that holds the literal.
+  explicit PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine = true);
   ~PatternMatcher() override;
   void Begin(std::uint64_t size) override;
   bool Feed(const char* bytes, std::size_t size, std::size_t kept) override;
@@ -38,6 +39,7 @@ class PatternMatcher final : public ContentMatcher {
 
  private:
   std::shared_ptr<const CompiledPattern> pattern_;
+  bool runsEngine_;
   std::size_t fed_ = 0;
   std::size_t scanned_ = 0;  // the literal is not in the content before this
   bool literalSeen_ = false;

@@ -75,7 +75,7 @@ void ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<boo
 }
 
 void ReadAhead::Helper() {
-  Searcher searcher{ContentReader(), matchers_.New()};
+  Searcher searcher{ContentReader(), matchers_.New(true)};
   std::unique_lock<SpinLock> lock(lock_);
   while (!stopping_) {
     std::size_t index;
@@ -148,7 +148,9 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     Job& job = jobs_.front();
     if (job.state == Job::Done) {
       if (job.error) std::rethrow_exception(job.error);
-      return job.outcome;
+      if (job.outcome.kind != FileOutcome::LeftToWorker) return job.outcome;
+      lock.unlock();
+      return SearchHere(own_, path, abandon_);
     }
     if (job.state == Job::Queued) {
       Run(own_, i, abandon_, lock);

@@ -4,7 +4,9 @@
 // the search view itself: it hands the files it sees coming (SearchView::FilesAhead) to the
 // helpers and, for each file it reaches, takes a helper's outcome only when the helper searched
 // the very path that the list holds at that index now; otherwise it searches the file itself.
-// While the helpers are busy with the file at hand the worker searches a later one.
+// While the helpers are busy with the file at hand the worker searches a later one. The
+// expression engine runs on the worker's thread only: a helper leaves a file that holds the
+// pattern's literal to the worker.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

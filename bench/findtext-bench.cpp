@@ -13,9 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../platform/AnsiCodePage.h"
+#include "../platform/CodePageProfile.h"
 #include "../platform/TextCodec.h"
 #include "../search/FileList.h"
 #include "../search/FindTools.h"
@@ -116,6 +118,13 @@ int main(int argc, char** argv) {
   const std::u16string typed = DecodeUtf8(text);
   std::string searchText = utf8 ? EncodeUtf8(typed) : AnsiCodec().Encode(typed);
 
+  // What the run's code page does with each byte and pair is probed once per process; a
+  // program probes it while the user is busy (here: while the drop is expanded).
+  std::thread probe([utf8] {
+    static const TextCodec utf8Codec("UTF-8");
+    ProfileOf(utf8 ? utf8Codec : AnsiCodec());
+  });
+
   const auto expandStart = std::chrono::steady_clock::now();
   FileList files;
   TFindTools tools;
@@ -127,6 +136,7 @@ int main(int argc, char** argv) {
     else
       files.Append(path);
   }
+  probe.join();
   const auto searchStart = std::chrono::steady_clock::now();
 
   auto view = std::make_shared<HeadlessSearchView>(files);

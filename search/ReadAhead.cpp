@@ -71,7 +71,7 @@ void ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<boo
   done.outcome = std::move(outcome);
   done.error = error;
   done.state = Job::Done;
-  done_.notify_all();
+  if (workerWaits_) done_.notify_all();
 }
 
 void ReadAhead::Helper() {
@@ -161,7 +161,9 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     if (NextQueued(i + 1, index) && index < i + kWorkerReach) {
       Run(own_, index, abandon_, lock);
     } else {
+      workerWaits_ = true;
       done_.wait_for(lock, std::chrono::milliseconds(20));
+      workerWaits_ = false;
     }
     if (abandon_.load(std::memory_order_relaxed)) return {FileOutcome::Abandoned, ""};
   }

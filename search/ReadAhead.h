@@ -77,6 +77,7 @@ class ReadAhead {
   SpinLock lock_;
   std::condition_variable_any work_;  // helpers wait for queued jobs
   std::condition_variable_any done_;  // the worker waits for a helper's job
+  bool workerWaits_ = false;          // ... and is told only then
   std::deque<Job> jobs_;          // jobs_[k] is the file at index base_ + k
   std::size_t base_ = 0;
   std::size_t cursor_ = 0;        // no queued job below this index

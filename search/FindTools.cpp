@@ -1,6 +1,7 @@
 #include "FindTools.h"
 
 #include <boost/regex.hpp>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,17 +30,17 @@ void Walk(std::string folder, FileList& list, std::vector<FolderId>& path) {
     while (reader.Next(entry)) entries.push_back(std::move(entry));
   }
   // The files met before a subfolder go to the list together, ahead of the subfolder's.
-  std::vector<std::string> files;
+  std::vector<std::string_view> files;
   for (const auto& entry : entries) {
     if (entry.kind == DirectoryReader::Kind::File) {
-      files.push_back(folder + entry.name);
+      files.push_back(entry.name);
     } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
-      list.Append(files);
+      list.AppendInFolder(folder, files);
       files.clear();
       Walk(folder + entry.name, list, path);
     }
   }
-  list.Append(files);
+  list.AppendInFolder(folder, files);
   path.pop_back();
 }
 

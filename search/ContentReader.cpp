@@ -40,7 +40,7 @@ ContentReader::ContentReader(std::size_t chunkSize)
     : chunk_(chunkSize), buffer_(chunkSize + kSeam) {}
 
 FileOutcome ContentReader::Search(const std::string& path, ContentMatcher& matcher,
-                                  const std::atomic<bool>& abandon) {
+                                  const std::atomic<bool>& abandon, std::uint64_t largest) {
   // Without O_NONBLOCK a named pipe would wait for a writer forever.
   FileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return Skip(errno);
@@ -48,6 +48,7 @@ FileOutcome ContentReader::Search(const std::string& path, ContentMatcher& match
   if (fstat(file.get(), &st) != 0) return Skip(errno);
   if (S_ISDIR(st.st_mode)) return Skip(EISDIR);
   if (!S_ISREG(st.st_mode)) return {FileOutcome::Skipped, "not a regular file"};
+  if (st.st_size > 0 && std::uint64_t(st.st_size) > largest) return {FileOutcome::Postponed, ""};
 
   // The content is what the file held when it was opened: a file that grows meanwhile is read
   // up to its size then, one that shrinks up to its new end. Files that report no size

@@ -12,7 +12,7 @@
 class ContentMatcher;
 
 struct FileOutcome {
-  enum Kind { NoMatch, Match, Skipped, Abandoned, LeftToWorker };
+  enum Kind { NoMatch, Match, Skipped, Abandoned, LeftToWorker, Postponed };
   Kind kind;
   std::string reason;  // why a file was skipped
 };
@@ -22,9 +22,10 @@ class ContentReader {
   static constexpr std::size_t kDefaultChunk = std::size_t(256) << 10;
 
   explicit ContentReader(std::size_t chunkSize = kDefaultChunk);
-  // abandon, when set, ends the file at once (checked between pieces).
+  // abandon, when set, ends the file at once (checked between pieces). A file larger than
+  // largest is not read (Postponed).
   FileOutcome Search(const std::string& path, ContentMatcher& matcher,
-                     const std::atomic<bool>& abandon);
+                     const std::atomic<bool>& abandon, std::uint64_t largest = UINT64_MAX);
   std::uint64_t BytesRead() const { return bytesRead_; }
 
  private:

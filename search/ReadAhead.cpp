@@ -12,8 +12,10 @@ namespace {
 // The jobs are refilled when fewer than kLow lie ahead, kBatch paths at a time.
 constexpr std::size_t kLow = 256;
 constexpr std::size_t kBatch = 512;
-// How far ahead the worker itself searches while a helper has the file at hand.
+// How far ahead the worker itself searches while a helper has the file at hand, and how large a
+// file it takes then: the run sees a stop only between the worker's files, so those stay short.
 constexpr std::size_t kWorkerReach = 64;
+constexpr std::uint64_t kWorkerLargestAhead = std::uint64_t(1) << 20;
 
 }  // namespace
 
@@ -43,15 +45,15 @@ ReadAhead::~ReadAhead() {
 }
 
 FileOutcome ReadAhead::SearchHere(Searcher& searcher, const std::string& path,
-                                  const std::atomic<bool>& stop) {
+                                  const std::atomic<bool>& stop, std::uint64_t largest) {
   const std::uint64_t before = searcher.reader.BytesRead();
-  FileOutcome outcome = searcher.reader.Search(path, *searcher.matcher, stop);
+  FileOutcome outcome = searcher.reader.Search(path, *searcher.matcher, stop, largest);
   bytesRead_.fetch_add(searcher.reader.BytesRead() - before, std::memory_order_relaxed);
   return outcome;
 }
 
-void ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<bool>& stop,
-                    std::unique_lock<SpinLock>& lock) {
+bool ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<bool>& stop,
+                    std::unique_lock<SpinLock>& lock, std::uint64_t largest) {
   Job& job = jobs_[index - base_];
   job.state = Job::Taken;
   const std::string path = job.path;
@@ -60,18 +62,24 @@ void ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<boo
   FileOutcome outcome{FileOutcome::NoMatch, ""};
   std::exception_ptr error;
   try {
-    outcome = SearchHere(searcher, path, stop);
+    outcome = SearchHere(searcher, path, stop, largest);
   } catch (...) {
     error = std::current_exception();
   }
   lock.lock();
   // The worker may have passed the file or dropped the jobs meanwhile.
-  if (generation != generation_ || index < base_ || index >= base_ + jobs_.size()) return;
+  if (generation != generation_ || index < base_ || index >= base_ + jobs_.size()) return true;
   Job& done = jobs_[index - base_];
+  if (outcome.kind == FileOutcome::Postponed) {
+    done.state = Job::Queued;
+    cursor_ = std::min(cursor_, index);
+    return false;
+  }
   done.outcome = std::move(outcome);
   done.error = error;
   done.state = Job::Done;
   if (workerWaits_) done_.notify_all();
+  return true;
 }
 
 void ReadAhead::Helper() {
@@ -144,6 +152,7 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     return SearchHere(own_, path, abandon_);
   }
 
+  bool helpAhead = true;
   for (;;) {
     Job& job = jobs_.front();
     if (job.state == Job::Done) {
@@ -158,8 +167,8 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     }
     // A helper has it: search a later file meanwhile, or wait.
     std::size_t index;
-    if (NextQueued(i + 1, index) && index < i + kWorkerReach) {
-      Run(own_, index, abandon_, lock);
+    if (helpAhead && NextQueued(i + 1, index) && index < i + kWorkerReach) {
+      helpAhead = Run(own_, index, abandon_, lock, kWorkerLargestAhead);
     } else {
       workerWaits_ = true;
       done_.wait_for(lock, std::chrono::milliseconds(20));

@@ -4,7 +4,7 @@
 // the search view itself: it hands the files it sees coming (SearchView::FilesAhead) to the
 // helpers and, for each file it reaches, takes a helper's outcome only when the helper searched
 // the very path that the list holds at that index now; otherwise it searches the file itself.
-// While the helpers are busy with the file at hand the worker searches a later one. The
+// While a helper is busy with the file at hand the worker searches a later, small one. The
 // expression engine runs on the worker's thread only: a helper leaves a file that holds the
 // pattern's literal to the worker.
 #include <atomic>
@@ -59,10 +59,11 @@ class ReadAhead {
   // Under the lock: the lowest queued job at or after first, or nullptr.
   Job* NextQueued(std::size_t first, std::size_t& index);
   FileOutcome SearchHere(Searcher& searcher, const std::string& path,
-                         const std::atomic<bool>& stop);
-  // Under the lock: searches a queued job on this thread and records its outcome.
-  void Run(Searcher& searcher, std::size_t index, const std::atomic<bool>& stop,
-           std::unique_lock<SpinLock>& lock);
+                         const std::atomic<bool>& stop, std::uint64_t largest = UINT64_MAX);
+  // Under the lock: searches a queued job on this thread and records its outcome; a file larger
+  // than largest is left queued (and false returned).
+  bool Run(Searcher& searcher, std::size_t index, const std::atomic<bool>& stop,
+           std::unique_lock<SpinLock>& lock, std::uint64_t largest = UINT64_MAX);
   // Under the lock: queues the files the view shows from the end of the jobs on.
   void Refill(std::unique_lock<SpinLock>& lock);
   void DropAll(std::size_t from);

@@ -1,18 +1,22 @@
 // Runs one search run without a window, through the same worker as the window, and prints the
 // results (stdout) and the run's figures (stderr).
-//   findtext-bench [--utf8] [--codepage NAME] --text TEXT PATH...
+//   findtext-bench [--utf8] [--codepage NAME] [--threads N] --text TEXT PATH...
+// --threads sets how many helper threads search ahead of the run (default: cores - 1).
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../platform/AnsiCodePage.h"
+#include "../platform/CodePageProfile.h"
 #include "../platform/TextCodec.h"
 #include "../search/FileList.h"
 #include "../search/DroppedItem.h"
@@ -27,6 +31,9 @@ class HeadlessSearchView final : public SearchView {
 
   bool FileAt(std::size_t i, std::string& path) override { return files_.At(i, path); }
   std::size_t FileCount() override { return files_.Count(); }
+  std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) override {
+    return files_.Slice(first, max);
+  }
   void AppendResult(const std::string& path) override {
     std::fwrite(path.data(), 1, path.size(), stdout);
     std::fputc('\n', stdout);
@@ -56,7 +63,8 @@ class HeadlessSearchView final : public SearchView {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: findtext-bench [--utf8] [--codepage NAME] --text TEXT PATH...\n");
+  std::fprintf(stderr,
+               "usage: findtext-bench [--utf8] [--codepage NAME] [--threads N] --text TEXT PATH...\n");
   return 2;
 }
 
@@ -69,12 +77,19 @@ double Seconds(std::chrono::steady_clock::duration d) {
 int main(int argc, char** argv) {
   bool utf8 = false;
   bool haveText = false;
+  int helpers = -1;
   std::string text;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--utf8") {
       utf8 = true;
+    } else if (arg == "--threads") {
+      if (i + 1 >= argc) return Usage();
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != 0 || n < 0 || n > 64) return Usage();
+      helpers = int(n);
     } else if (arg == "--codepage" || arg == "--text") {
       if (i + 1 >= argc) return Usage();
       if (arg == "--text") {
@@ -102,16 +117,26 @@ int main(int argc, char** argv) {
   const std::u16string typed = DecodeUtf8(text);
   std::string searchText = utf8 ? EncodeUtf8(typed) : AnsiCodec().Encode(typed);
 
+  // What the run's code page does with each byte and pair is probed once per process; a
+  // program probes it while the user is busy (here: while the drop is expanded).
+  std::thread probe([utf8] {
+    static const TextCodec utf8Codec("UTF-8");
+    ProfileOf(utf8 ? utf8Codec : AnsiCodec());
+  });
+
   const auto expandStart = std::chrono::steady_clock::now();
   FileList files;
   for (const std::string& path : paths) TakeDroppedItem(path, files);
+  probe.join();
   const auto searchStart = std::chrono::steady_clock::now();
 
   auto view = std::make_shared<HeadlessSearchView>(files);
   std::uint64_t bytesRead = 0;
   // The window refuses to start without files or without a search text.
   if (files.Count() > 0 && !typed.empty()) {
-    SThread worker(false, searchText, utf8, view);
+    SThread worker(true, searchText, utf8, view);
+    if (helpers >= 0) worker.SetReadAheadThreads(unsigned(helpers));
+    worker.Start();
     worker.WaitFor();
     bytesRead = worker.BytesRead();
   }

@@ -10,21 +10,34 @@ DirectoryReader::~DirectoryReader() {
   if (dir_) closedir(dir_);
 }
 
+bool DirectoryReader::Identity(dev_t& device, ino_t& inode) const {
+  struct stat st;
+  if (!dir_ || fstat(dirfd(dir_), &st) != 0) return false;
+  device = st.st_dev;
+  inode = st.st_ino;
+  return true;
+}
+
 bool DirectoryReader::Next(Entry& entry) {
   if (!dir_) return false;
   const dirent* d = readdir(dir_);
   if (!d) return false;
   entry.name = d->d_name;
-  entry.device = 0;
-  entry.inode = 0;
-  // The entry type saves a stat for plain files; links and unknown types are looked through.
-  if (d->d_type == DT_REG) {
-    entry.kind = Kind::File;
-    return true;
-  }
-  if (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) {
-    entry.kind = Kind::Other;
-    return true;
+  // The entry type saves a stat for plain files and folders; links and unknown types are
+  // looked through.
+  switch (d->d_type) {
+    case DT_REG:
+      entry.kind = Kind::File;
+      return true;
+    case DT_DIR:
+      entry.kind = Kind::Directory;
+      return true;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      break;
+    default:
+      entry.kind = Kind::Other;
+      return true;
   }
   struct stat st;
   if (fstatat(dirfd(dir_), d->d_name, &st, 0) != 0) {
@@ -32,7 +45,5 @@ bool DirectoryReader::Next(Entry& entry) {
     return true;
   }
   entry.kind = S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Directory : Kind::Other;
-  entry.device = st.st_dev;
-  entry.inode = st.st_ino;
   return true;
 }

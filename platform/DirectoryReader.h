@@ -11,9 +11,7 @@ class DirectoryReader {
   enum class Kind { File, Directory, Other, Missing };
   struct Entry {
     std::string name;
-    Kind kind;       // links followed: a link to a folder is a Directory, a broken link Missing
-    dev_t device;    // of what the entry names (links followed); set for directories
-    ino_t inode;
+    Kind kind;  // links followed: a link to a folder is a Directory, a broken link Missing
   };
 
   explicit DirectoryReader(const std::string& folder);  // Ok() tells whether it could be opened
@@ -22,6 +20,8 @@ class DirectoryReader {
   DirectoryReader& operator=(const DirectoryReader&) = delete;
 
   bool Ok() const { return dir_ != nullptr; }
+  // The device and inode of the folder itself; false when it cannot be told.
+  bool Identity(dev_t& device, ino_t& inode) const;
   // Next entry, "." and ".." included; false at the end or on a read error.
   bool Next(Entry& entry);
 

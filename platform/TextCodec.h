@@ -15,6 +15,8 @@ class TextDecoder {
   // Appends the UTF-16 text of bytes to out. With last set, the stream ends here: what is
   // left incomplete becomes U+FFFD, and the decoder is ready for a new stream.
   virtual void Decode(const char* bytes, std::size_t size, bool last, std::u16string& out) = 0;
+  // Bytes held back from the last Decode: the start of a character that has not ended yet.
+  virtual std::size_t Pending() const = 0;
 };
 
 class TextCodec {

@@ -14,6 +14,16 @@ void FileList::Append(const std::vector<std::string>& paths) {
   }
 }
 
+void FileList::AppendInFolder(std::string_view folder,
+                              const std::vector<std::string_view>& names) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::string_view name : names) {
+    bytes_.append(folder);
+    bytes_.append(name);
+    ends_.push_back(bytes_.size());
+  }
+}
+
 void FileList::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string().swap(bytes_);

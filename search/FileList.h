@@ -13,6 +13,8 @@ class FileList {
  public:
   void Append(std::string_view path);
   void Append(const std::vector<std::string>& paths);
+  // Appends folder + name for each name, in order.
+  void AppendInFolder(std::string_view folder, const std::vector<std::string_view>& names);
   void Clear();
 
   std::size_t Count() const;

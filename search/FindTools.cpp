@@ -1,8 +1,7 @@
 #include "FindTools.h"
 
-#include <sys/stat.h>
-
 #include <boost/regex.hpp>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,22 +18,30 @@ void Walk(std::string folder, FileList& list, std::vector<FolderId>& path) {
   std::vector<DirectoryReader::Entry> entries;
   {
     DirectoryReader reader(folder);
+    if (!reader.Ok()) return;
+    FolderId id;
+    if (reader.Identity(id.first, id.second)) {
+      // A link back to a folder on the current path of the walk ends there.
+      for (const FolderId& above : path)
+        if (above == id) return;
+    }
+    path.push_back(id);
     DirectoryReader::Entry entry;
     while (reader.Next(entry)) entries.push_back(std::move(entry));
   }
+  // The files met before a subfolder go to the list together, ahead of the subfolder's.
+  std::vector<std::string_view> files;
   for (const auto& entry : entries) {
     if (entry.kind == DirectoryReader::Kind::File) {
-      list.Append(folder + entry.name);
+      files.push_back(entry.name);
     } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
-      const FolderId id{entry.device, entry.inode};
-      bool onPath = false;
-      for (const FolderId& parent : path) onPath = onPath || parent == id;
-      if (onPath) continue;
-      path.push_back(id);
+      list.AppendInFolder(folder, files);
+      files.clear();
       Walk(folder + entry.name, list, path);
-      path.pop_back();
     }
   }
+  list.AppendInFolder(folder, files);
+  path.pop_back();
 }
 
 }  // namespace
@@ -42,8 +49,6 @@ void Walk(std::string folder, FileList& list, std::vector<FolderId>& path) {
 void TFindTools::FindAllFiles(std::string Folder, FileList& List) {
   if (Folder.empty()) return;
   std::vector<FolderId> path;
-  struct stat st;
-  if (stat(Folder.c_str(), &st) == 0) path.emplace_back(st.st_dev, st.st_ino);
   Walk(std::move(Folder), List, path);
 }
 

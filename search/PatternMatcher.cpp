@@ -3,38 +3,65 @@
 #include <boost/regex.hpp>
 #include <new>
 
-struct PatternMatcher::Engine {
+#include "NeedleScanner.h"
+#include "RequiredLiteral.h"
+
+struct CompiledPattern::Engine {
   boost::regex expression;
+  std::unique_ptr<NeedleScanner> literal;  // none when the literal is empty
 };
 
+CompiledPattern::CompiledPattern(const std::string& pattern) {
+  const std::string expression = "(" + pattern + ")";
+  boost::regex compiled(expression);
+  literal_ = RequiredLiteral(expression);
+  engine_.reset(new Engine{std::move(compiled), nullptr});
+  if (!literal_.empty())
+    engine_->literal = std::make_unique<NeedleScanner>(NeedleScanner::Exact(literal_));
+}
+
+CompiledPattern::~CompiledPattern() = default;
+
+bool CompiledPattern::HoldsLiteral(const char* bytes, std::size_t size) const {
+  return !engine_->literal || engine_->literal->Find(bytes, size, 0) != NeedleScanner::npos;
+}
+
+bool CompiledPattern::Search(const char* begin, const char* end) const {
+  boost::cmatch match;
+  return boost::regex_search(begin, end, match, engine_->expression);
+}
+
 PatternMatcher::PatternMatcher(const std::string& pattern)
-    : engine_(new Engine{boost::regex("(" + pattern + ")")}) {}
+    : pattern_(std::make_shared<CompiledPattern>(pattern)), runsEngine_(true) {}
+
+PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine)
+    : pattern_(std::move(pattern)), runsEngine_(runsEngine) {}
 
 PatternMatcher::~PatternMatcher() = default;
 
-void PatternMatcher::Begin() {
-  content_.clear();
-  // One huge file should not hold its memory for the rest of the run.
-  if (content_.capacity() > (std::size_t(64) << 20)) content_.shrink_to_fit();
+void PatternMatcher::Begin(std::uint64_t) {
+  fed_ = scanned_ = 0;
+  literalSeen_ = pattern_->Literal().empty();
 }
 
-bool PatternMatcher::Feed(const char* bytes, std::size_t size) {
-  try {
-    content_.append(bytes, size);
-  } catch (const std::bad_alloc&) {
-    content_.clear();
-    content_.shrink_to_fit();
-    throw MatcherGaveUp("out of memory");
+bool PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t) {
+  // bytes holds the whole content so far (Keep).
+  fed_ = size;
+  if (!literalSeen_) {
+    const std::string& literal = pattern_->Literal();
+    // A literal that straddles the previous piece's end begins within its last bytes.
+    const std::size_t from = scanned_ + 1 > literal.size() ? scanned_ + 1 - literal.size() : 0;
+    literalSeen_ = pattern_->HoldsLiteral(bytes + from, size - from);
+    scanned_ = size;
   }
   return false;
 }
 
-bool PatternMatcher::End() {
+bool PatternMatcher::End(const char* tail, std::size_t size) {
+  if (!literalSeen_) return false;
+  if (!runsEngine_) throw LeftToWorker();
   try {
-    boost::cmatch match;
-    const char* begin = content_.data();
-    return boost::regex_search(begin, begin + content_.size(), match,
-                               engine_->expression);
+    return pattern_->Search(tail, tail + size);
   } catch (const std::bad_alloc&) {
     throw MatcherGaveUp("out of memory");
   } catch (const std::runtime_error& error) {

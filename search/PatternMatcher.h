@@ -1,21 +1,46 @@
 #pragma once
 // Pattern mode: the search text as a regular expression, "(" + text + ")", default flags,
-// compiled once per run and searched over the whole content's bytes.
+// compiled once per run and searched over the whole content's bytes. Content without the
+// expression's required literal cannot match and never reaches the engine.
 #include <memory>
 #include <string>
 
 #include "ContentMatcher.h"
 
-class PatternMatcher final : public ContentMatcher {
+class CompiledPattern {
  public:
-  explicit PatternMatcher(const std::string& pattern);  // throws the engine's regex_error
-  ~PatternMatcher() override;
-  void Begin() override;
-  bool Feed(const char* bytes, std::size_t size) override;
-  bool End() override;
+  // Throws the engine's regex_error for a text it rejects.
+  explicit CompiledPattern(const std::string& pattern);
+  ~CompiledPattern();
+  // Bytes every match holds; empty when none could be found.
+  const std::string& Literal() const { return literal_; }
+  // Whether the literal occurs in bytes.
+  bool HoldsLiteral(const char* bytes, std::size_t size) const;
+  // The engine alone over the whole content; may throw the engine's errors.
+  bool Search(const char* begin, const char* end) const;
 
  private:
   struct Engine;
   std::unique_ptr<Engine> engine_;
-  std::string content_;  // reused for every file of the run
+  std::string literal_;
+};
+
+class PatternMatcher final : public ContentMatcher {
+ public:
+  explicit PatternMatcher(const std::string& pattern);  // throws the engine's regex_error
+  // With runsEngine false, End throws LeftToWorker for content that holds the literal.
+  explicit PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine = true);
+  ~PatternMatcher() override;
+  void Begin(std::uint64_t size) override;
+  bool Feed(const char* bytes, std::size_t size, std::size_t kept) override;
+  // The engine needs the whole content: the reader keeps it all in its buffer.
+  std::size_t Keep() const override { return fed_; }
+  bool End(const char* tail, std::size_t size) override;
+
+ private:
+  std::shared_ptr<const CompiledPattern> pattern_;
+  bool runsEngine_;
+  std::size_t fed_ = 0;
+  std::size_t scanned_ = 0;  // the literal is not in the content before this
+  bool literalSeen_ = false;
 };

@@ -12,17 +12,17 @@ PlainMatcher::PlainMatcher(const std::string& searchText, const TextCodec& codec
 
 PlainMatcher::~PlainMatcher() = default;
 
-void PlainMatcher::Begin() {
+void PlainMatcher::Begin(std::uint64_t) {
   decoder_->Decode(nullptr, 0, true, window_);  // drops what an abandoned file left behind
   window_.clear();
 }
 
-bool PlainMatcher::Feed(const char* bytes, std::size_t size) {
+bool PlainMatcher::Feed(const char* bytes, std::size_t size, std::size_t) {
   decoder_->Decode(bytes, size, false, window_);
   return Scan();
 }
 
-bool PlainMatcher::End() {
+bool PlainMatcher::End(const char*, std::size_t) {
   decoder_->Decode(nullptr, 0, true, window_);
   return Scan();
 }

@@ -18,9 +18,9 @@ class PlainMatcher final : public ContentMatcher {
  public:
   PlainMatcher(const std::string& searchText, const TextCodec& codec);
   ~PlainMatcher() override;
-  void Begin() override;
-  bool Feed(const char* bytes, std::size_t size) override;
-  bool End() override;
+  void Begin(std::uint64_t size) override;
+  bool Feed(const char* bytes, std::size_t size, std::size_t kept) override;
+  bool End(const char* tail, std::size_t size) override;
 
  private:
   bool Scan();

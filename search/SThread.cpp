@@ -7,8 +7,8 @@
 #include "../platform/TextCodec.h"
 #include "../platform/WideText.h"
 #include "ContentReader.h"
-#include "PatternMatcher.h"
-#include "PlainMatcher.h"
+#include "MatcherFactory.h"
+#include "ReadAhead.h"
 #include "SearchView.h"
 
 std::string SearchText;
@@ -16,7 +16,7 @@ int Utf8Mode = 0;
 
 SThread::SThread(bool CreateSuspended, std::string Text, bool IsUtf8,
                  std::shared_ptr<SearchView> view)
-    : view_(std::move(view)) {
+    : view_(std::move(view)), helpers_(ReadAhead::HelpersForThisMachine()) {
   SearchText = std::move(Text);
   Utf8Mode = IsUtf8 ? 1 : 0;
   if (!CreateSuspended) Start();
@@ -50,14 +50,10 @@ void SThread::Execute() {
   const TextCodec& codec = utf8 ? utf8Codec : AnsiCodec();
   SearchView& view = *view_;
 
-  std::unique_ptr<ContentMatcher> matcher;
+  std::unique_ptr<MatcherFactory> matchers;
   std::string failure;
   try {
-    const bool pattern = Pos(u"*", UpperCase(codec.Decode(text))) > 0;
-    if (pattern)
-      matcher = std::make_unique<PatternMatcher>(text);
-    else
-      matcher = std::make_unique<PlainMatcher>(text, codec);
+    matchers = std::make_unique<MatcherFactory>(text, codec);
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -67,13 +63,13 @@ void SThread::Execute() {
   view.SetPosition(0);
   if (!failure.empty()) view.RunFailed(failure);
 
-  ContentReader reader;
   std::string path;
   try {
-    for (std::size_t i = 0; matcher && view.FileAt(i, path); ++i) {
+    std::unique_ptr<ReadAhead> ahead;
+    if (matchers) ahead = std::make_unique<ReadAhead>(view, *matchers, helpers_, abandon_, bytesRead_);
+    for (std::size_t i = 0; ahead && view.FileAt(i, path); ++i) {
       if (!view.RunFlag()) break;
-      const FileOutcome outcome = reader.Search(path, *matcher, abandon_);
-      bytesRead_.store(reader.BytesRead(), std::memory_order_relaxed);
+      const FileOutcome outcome = ahead->Search(i, path);
       if (outcome.kind == FileOutcome::Abandoned || abandon_.load(std::memory_order_relaxed))
         return;
       if (outcome.kind == FileOutcome::Skipped) view.FileSkipped(path, outcome.reason);

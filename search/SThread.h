@@ -24,6 +24,9 @@ class SThread {
 
   // Starts a worker that was created suspended.
   void Start();
+  // How many helper threads search files ahead of the run (SearchView::FilesAhead); by default
+  // one fewer than the machine's cores. Set it before the thread starts.
+  void SetReadAheadThreads(unsigned count) { helpers_ = count; }
   // Ends the run at once, in the middle of its current file if need be, without the end-of-run
   // steps: for an owner that goes away. The view is not called again after the file in hand.
   void Abandon();
@@ -45,4 +48,5 @@ class SThread {
   std::atomic<bool> abandon_{false};
   std::atomic<bool> finished_{false};
   std::atomic<std::uint64_t> bytesRead_{0};
+  unsigned helpers_;
 };

@@ -5,6 +5,7 @@
 // tests and findtext-bench without a window.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class SearchView {
  public:
@@ -24,4 +25,15 @@ class SearchView {
   virtual void FileSkipped(const std::string& path, const std::string& reason) = 0;
   // The error that ended the run before its files were searched (a pattern the engine rejects).
   virtual void RunFailed(const std::string& message) = 0;
+
+  // Up to max paths from index first on, as the list holds them now: files the run will reach
+  // later, which helper threads search ahead of it. Only a hint: the run still reads every file
+  // with FileAt when it gets there, and uses what was searched ahead only when the path is the
+  // same. Called from the worker's thread between its other calls; an empty answer (the
+  // default) means nothing is searched ahead.
+  virtual std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) {
+    (void)first;
+    (void)max;
+    return {};
+  }
 };

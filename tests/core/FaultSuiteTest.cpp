@@ -146,13 +146,13 @@ namespace {
 class MeddlingMatcher final : public ContentMatcher {
  public:
   MeddlingMatcher(std::function<void()> act, std::string word) : act_(act), word_(word) {}
-  void Begin() override { seen_.clear(), acted_ = false; }
-  bool Feed(const char* bytes, std::size_t size) override {
-    seen_.append(bytes, size);
+  void Begin(std::uint64_t) override { seen_.clear(), acted_ = false; }
+  bool Feed(const char* bytes, std::size_t size, std::size_t kept) override {
+    seen_.append(bytes + kept, size - kept);
     if (!acted_) act_(), acted_ = true;
     return false;
   }
-  bool End() override { return seen_.find(word_) != std::string::npos; }
+  bool End(const char*, std::size_t) override { return seen_.find(word_) != std::string::npos; }
   std::size_t Seen() const { return seen_.size(); }
 
  private:

@@ -13,13 +13,19 @@ using namespace std::string_literals;
 
 namespace {
 
-// Feeds content in pieces of the given size, as the reader does, up to its first zero byte.
+// Feeds content in pieces of the given size, as the reader does, up to its first zero byte: what
+// the matcher keeps of one piece comes again in front of the next.
 bool FeedInPieces(ContentMatcher& matcher, const std::string& content, std::size_t piece) {
-  matcher.Begin();
   const std::string text = content.substr(0, content.find('\0'));
-  for (std::size_t at = 0; at < text.size(); at += piece)
-    if (matcher.Feed(text.data() + at, std::min(piece, text.size() - at))) return true;
-  return matcher.End();
+  matcher.Begin(text.size());
+  std::string buffer;
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    buffer = buffer.substr(buffer.size() - kept) + text.substr(at, piece);
+    if (matcher.Feed(buffer.data(), buffer.size(), kept)) return true;
+    kept = std::min(matcher.Keep(), buffer.size());
+  }
+  return matcher.End(buffer.data() + buffer.size() - kept, kept);
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "search/ContentReader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/TextCodec.h"
+#include "search/MatcherFactory.h"
+#include "search/PlainMatcher.h"
+
+namespace {
+
+class ContentReading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/findtext-reader-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path_ = name;
+  }
+  void TearDown() override { unlink(path_.c_str()); }
+
+  FileOutcome::Kind Search(const std::string& content, const std::string& text,
+                           const char* codePage, std::size_t chunk, std::uint64_t* read = nullptr) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
+    const TextCodec codec(codePage);
+    const MatcherFactory factory(text, codec);
+    auto matcher = factory.New();
+    ContentReader reader(chunk);
+    const std::atomic<bool> abandon{false};
+    const FileOutcome outcome = reader.Search(path_, *matcher, abandon);
+    if (read) *read = reader.BytesRead();
+    return outcome.kind;
+  }
+
+  std::string path_;
+};
+
+// Matches across the seams between pieces, for every chunk size and every place of the text,
+// as the whole content decides.
+TEST_F(ContentReading, SeamsAtEveryPlace) {
+  const std::string filler = "\xD6\xD0 abc\n\xB0\xA1xy";
+  for (const char* codePage : {"UTF-8", "CP936", "CP1252"}) {
+    const TextCodec codec(codePage);
+    int matches = 0;
+    for (std::size_t chunk : {1, 2, 3, 5, 8, 13}) {
+      for (std::size_t at = 0; at < 24; ++at) {
+        const std::string content = (filler + filler + filler).substr(0, at) + "NeEdLe" + filler;
+        const bool plain = PlainTest("needle", content, codec);
+        matches += plain;
+        EXPECT_EQ(Search(content, "needle", codePage, chunk) == FileOutcome::Match, plain)
+            << codePage << " chunk " << chunk << " at " << at;
+        EXPECT_EQ(Search(content, "NeE*[dD]Le", codePage, chunk), FileOutcome::Match)
+            << codePage << " chunk " << chunk << " at " << at;
+      }
+    }
+    EXPECT_GT(matches, 100) << codePage;
+  }
+}
+
+TEST_F(ContentReading, ContentEndsAtTheFirstZeroByte) {
+  for (std::size_t chunk : {1, 4, 4096}) {
+    EXPECT_EQ(Search(std::string("ab\0cd", 5), "cd", "UTF-8", chunk), FileOutcome::NoMatch);
+    EXPECT_EQ(Search(std::string("ab\0cd", 5), "c*d", "UTF-8", chunk), FileOutcome::NoMatch);
+    EXPECT_EQ(Search(std::string("abcd\0", 5), "cd", "UTF-8", chunk), FileOutcome::Match);
+    EXPECT_EQ(Search(std::string("\0ab", 3), "a*", "UTF-8", chunk), FileOutcome::Match);
+  }
+}
+
+TEST_F(ContentReading, StopsAtTheFirstMatchOrZeroByte) {
+  std::string big(std::size_t(8) << 20, 'x');
+  big.replace(100000, 6, "needle");
+  std::uint64_t read = 0;
+  // Reading stops with the piece that holds the match, or the first zero byte.
+  EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), FileOutcome::Match);
+  EXPECT_GT(read, 100000u);
+  EXPECT_LE(read, 300000u);
+  big[10] = '\0';
+  EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), FileOutcome::NoMatch);
+  EXPECT_LE(read, 300000u);
+  // Pattern mode keeps the whole content for the engine, across many pieces.
+  big[10] = 'x';
+  big.replace(big.size() - 10, 6, "regexp");
+  EXPECT_EQ(Search(big, "reg*exp", "UTF-8", 4096, &read), FileOutcome::Match);
+  EXPECT_EQ(read, big.size());
+}
+
+}  // namespace

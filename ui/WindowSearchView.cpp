@@ -21,6 +21,10 @@ bool WindowSearchView::FileAt(std::size_t i, std::string& path) { return files_-
 
 std::size_t WindowSearchView::FileCount() { return files_->Count(); }
 
+std::vector<std::string> WindowSearchView::FilesAhead(std::size_t first, std::size_t max) {
+  return files_->Slice(first, max);
+}
+
 void WindowSearchView::AppendResult(const std::string& path) {
   // Appended here, in run order; a clear on the UI thread falls before or after it, as it would
   // if the UI thread appended.

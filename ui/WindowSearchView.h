@@ -49,6 +49,7 @@ class WindowSearchView final : public SearchView {
   // Worker thread.
   bool FileAt(std::size_t i, std::string& path) override;
   std::size_t FileCount() override;
+  std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) override;
   void AppendResult(const std::string& path) override;
   void SetMaximum(long long value) override;
   void SetPosition(long long value) override;

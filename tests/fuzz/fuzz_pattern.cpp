@@ -1,0 +1,54 @@
+// Pattern mode with its required-literal prefilter against Boost.Regex alone, over small
+// patterns and contents, fed in pieces whose seams fall at random places.
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include <boost/regex.hpp>
+
+#include "../core/PieceFeeder.h"
+#include "search/FindTools.h"
+#include "search/PatternMatcher.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::size_t patternSize = 1 + data[0] % 16;
+  std::mt19937 seams(data[1]);
+  if (size < 2 + patternSize) return 0;
+  std::string pattern(reinterpret_cast<const char*>(data + 2), patternSize);
+  for (char& c : pattern)
+    if (c == '\0') c = '*';
+  const std::string content(reinterpret_cast<const char*>(data + 2 + patternSize),
+                            size - 2 - patternSize);
+  const std::string text = content.substr(0, content.find('\0'));
+
+  bool expected;
+  try {
+    expected = TFindTools().ContainsPattern(pattern, text);
+  } catch (const boost::regex_error& error) {
+    // Rejected when compiled: the run's matcher must reject it too. Given up on while
+    // searching: the prefilter may still decide, nothing to compare.
+    bool compiles = true;
+    try {
+      PatternMatcher probe(pattern);
+    } catch (const boost::regex_error&) {
+      compiles = false;
+    }
+    if (compiles && error.code() != boost::regex_constants::error_complexity &&
+        error.code() != boost::regex_constants::error_stack)
+      std::abort();
+    return 0;
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+  PatternMatcher matcher(pattern);
+  try {
+    if (FeedInPieces(matcher, content, seams) != expected) std::abort();
+  } catch (const MatcherGaveUp&) {
+    // The engine gave up on the same content in the run but not alone: it must not happen.
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+// Plain mode as a run does it (bytes searched where that is exactly equal, decoding elsewhere)
+// against decoding, upper-casing and searching the whole content, over arbitrary bytes, search
+// texts and code pages, with the content fed in pieces whose seams fall at random places.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "../core/PieceFeeder.h"
+#include "platform/TextCodec.h"
+#include "search/MatcherFactory.h"
+#include "search/PlainMatcher.h"
+
+namespace {
+
+const char* const kCodePages[] = {"UTF-8", "CP1252", "CP936", "CP950", "CP932", "CP949"};
+
+const TextCodec& CodecFor(std::uint8_t choice) {
+  static std::unique_ptr<TextCodec> codecs[6];
+  auto& codec = codecs[choice % 6];
+  if (!codec) codec = std::make_unique<TextCodec>(kCodePages[choice % 6]);
+  return *codec;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const TextCodec& codec = CodecFor(data[0]);
+  const std::size_t needleSize = 1 + data[1] % 12;
+  std::mt19937 seams(data[2]);
+  if (size < 3 + needleSize) return 0;
+  std::string needle(reinterpret_cast<const char*>(data + 3), needleSize);
+  for (char& c : needle)
+    if (c == '*' || c == '\0') c = '+';  // an asterisk would make it a pattern
+  const std::string content(reinterpret_cast<const char*>(data + 3 + needleSize),
+                            size - 3 - needleSize);
+
+  const bool expected = PlainTest(needle, content.substr(0, content.find('\0')), codec);
+  const MatcherFactory factory(needle, codec);
+  for (bool helper : {false, true}) {
+    auto matcher = factory.New(helper);
+    if (FeedInPieces(*matcher, content, seams) != expected) std::abort();
+  }
+  return 0;
+}

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <fstream>
 #include <set>
 
 #include "RecordingSearchView.h"
@@ -227,6 +228,42 @@ TEST_F(FaultSuite, SizesFromNothingToHuge) {
   EXPECT_TRUE(plain.endedNormally);
   RunResult pattern = DropAndSearch({empty, one, sparse}, "w*");  // matches the empty content
   EXPECT_EQ(pattern.results, (Strings{empty, one, sparse}));
+}
+
+namespace {
+
+// The peak resident memory since the last reset, in KiB.
+long PeakResidentKiB(bool reset) {
+  if (reset) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+  }
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(FaultSuite, AThreeGigabyteTextFileIsReadToItsEndInLittleMemory) {
+#ifdef FINDTEXT_SANITIZED
+  GTEST_SKIP() << "reads 3 GiB: left to the plain build";
+#endif
+  const std::string big = tree.Path("big.txt");
+  {
+    std::string line;
+    while (line.size() < (std::size_t(1) << 20)) line += "the quick brown fox jumps over a dog\n";
+    line.resize(std::size_t(1) << 20);
+    std::ofstream out(big, std::ios::binary);
+    for (int i = 0; i < 3 * 1024; ++i) out.write(line.data(), std::streamsize(line.size()));
+    out << "the last line holds the needle\n";
+  }
+  PeakResidentKiB(true);
+  RunResult run = DropAndSearch({big}, "NEEDLE");
+  EXPECT_EQ(run.results, Strings{big});
+  EXPECT_TRUE(run.endedNormally);
+  EXPECT_LT(PeakResidentKiB(false), 256 * 1024);  // the file is streamed, never held
+  unlink(big.c_str());
 }
 
 TEST_F(FaultSuite, HostileSearchTexts) {

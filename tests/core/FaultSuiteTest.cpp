@@ -123,9 +123,13 @@ TEST_F(FaultSuite, FilesThatChangeBetweenDropAndRun) {
   const std::string gone = tree.File("gone", "word");
   const std::string becomesFolder = tree.File("becomes-folder", "word");
   const std::string locked = tree.File("locked", "word");
+  const std::string inRemovedFolder = tree.File("removed/inner", "word");  // fails for root too
   const std::string last = tree.File("last", "word");
   auto view = std::make_shared<RecordingSearchView>();
-  for (const std::string& path : {gone, becomesFolder, locked, last}) view->files.Append(path);
+  for (const std::string& path : {gone, becomesFolder, locked, inRemovedFolder, last})
+    view->files.Append(path);
+  unlink(inRemovedFolder.c_str());
+  rmdir(tree.Path("removed").c_str());
   unlink(gone.c_str());
   unlink(becomesFolder.c_str());
   mkdir(becomesFolder.c_str(), 0755);
@@ -134,7 +138,8 @@ TEST_F(FaultSuite, FilesThatChangeBetweenDropAndRun) {
   std::set<std::string> skipped;
   for (const std::string& s : view->Events("skip")) skipped.insert(s);
   std::set<std::string> expected = {gone + ": No such file or directory",
-                                    becomesFolder + ": Is a directory"};
+                                    becomesFolder + ": Is a directory",
+                                    inRemovedFolder + ": No such file or directory"};
   if (geteuid() != 0) expected.insert(locked + ": Permission denied");
   EXPECT_EQ(skipped, expected);
   EXPECT_EQ(view->Events("result").back(), last);

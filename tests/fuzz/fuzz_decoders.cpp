@@ -5,18 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "FuzzCodePages.h"
 #include "platform/TextCodec.h"
 
 namespace {
-
-const char* const kCodePages[] = {"UTF-8", "CP1252", "CP936", "CP950", "CP932", "CP949"};
-
-const TextCodec& CodecFor(std::uint8_t choice) {
-  static std::unique_ptr<TextCodec> codecs[6];
-  auto& codec = codecs[choice % 6];
-  if (!codec) codec = std::make_unique<TextCodec>(kCodePages[choice % 6]);
-  return *codec;
-}
 
 bool IsValidUtf16(const std::u16string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -34,7 +26,7 @@ bool IsValidUtf16(const std::u16string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const TextCodec& codec = CodecFor(data[0]);
+  const TextCodec& codec = FuzzCodePage(data[0]);
   const std::uint8_t split = data[1];
   const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 

@@ -8,26 +8,14 @@
 #include <string>
 
 #include "../core/PieceFeeder.h"
+#include "FuzzCodePages.h"
 #include "platform/TextCodec.h"
 #include "search/MatcherFactory.h"
 #include "search/PlainMatcher.h"
 
-namespace {
-
-const char* const kCodePages[] = {"UTF-8", "CP1252", "CP936", "CP950", "CP932", "CP949"};
-
-const TextCodec& CodecFor(std::uint8_t choice) {
-  static std::unique_ptr<TextCodec> codecs[6];
-  auto& codec = codecs[choice % 6];
-  if (!codec) codec = std::make_unique<TextCodec>(kCodePages[choice % 6]);
-  return *codec;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  const TextCodec& codec = CodecFor(data[0]);
+  const TextCodec& codec = FuzzCodePage(data[0]);
   const std::size_t needleSize = 1 + data[1] % 12;
   std::mt19937 seams(data[2]);
   if (size < 3 + needleSize) return 0;

@@ -28,7 +28,6 @@ void FileList::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string().swap(bytes_);
   std::vector<std::size_t>().swap(ends_);
-  ++generation_;
 }
 
 std::size_t FileList::Count() const {
@@ -58,9 +57,4 @@ std::vector<std::string> FileList::Slice(std::size_t first, std::size_t max) con
     out.emplace_back(bytes_, begin, ends_[i] - begin);
   }
   return out;
-}
-
-std::uint64_t FileList::Generation() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return generation_;
 }

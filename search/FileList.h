@@ -23,12 +23,9 @@ class FileList {
   std::string At(std::size_t i) const;  // "" when there is no item i
   // Items from index first on, up to max of them.
   std::vector<std::string> Slice(std::size_t first, std::size_t max) const;
-  // Counts the clears, so an observer can tell a list that was emptied and refilled.
-  std::uint64_t Generation() const;
 
  private:
   mutable std::mutex mutex_;
   std::string bytes_;
   std::vector<std::size_t> ends_;
-  std::uint64_t generation_ = 0;
 };

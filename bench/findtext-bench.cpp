@@ -4,7 +4,6 @@
 // --threads sets how many helper threads search ahead of the run (default: cores - 1).
 #include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,32 +15,26 @@
 #include <vector>
 
 #include "../platform/AnsiCodePage.h"
-#include "../platform/CodePageProfile.h"
 #include "../platform/TextCodec.h"
 #include "../search/FileList.h"
 #include "../search/DroppedItem.h"
 #include "../search/SThread.h"
-#include "../search/SearchView.h"
+#include "../search/CodePageProfile.h"
+#include "../search/Query.h"
+#include "../search/RunSink.h"
 
 namespace {
 
-class HeadlessSearchView final : public SearchView {
+// Prints results to stdout and skipped files to stderr; keeps the run's error.
+class PrintingSink final : public RunSink {
  public:
-  explicit HeadlessSearchView(FileList& files) : files_(files) {}
-
-  bool FileAt(std::size_t i, std::string& path) override { return files_.At(i, path); }
-  std::size_t FileCount() override { return files_.Count(); }
-  std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) override {
-    return files_.Slice(first, max);
-  }
   void AppendResult(const std::string& path) override {
     std::fwrite(path.data(), 1, path.size(), stdout);
     std::fputc('\n', stdout);
   }
   void SetMaximum(long long) override {}
   void SetPosition(long long) override {}
-  bool RunFlag() override { return running_.load(); }
-  void ClearRunFlag() override { running_.store(false); }
+  void ClearRunFlag() override {}
   void FileSkipped(const std::string& path, const std::string& reason) override {
     std::fprintf(stderr, "skipped: %s: %s\n", path.c_str(), reason.c_str());
   }
@@ -56,8 +49,6 @@ class HeadlessSearchView final : public SearchView {
   }
 
  private:
-  FileList& files_;
-  std::atomic<bool> running_{true};
   std::mutex mutex_;
   std::string failure_;
 };
@@ -113,28 +104,24 @@ int main(int argc, char** argv) {
   }
   if (!haveText || paths.empty()) return Usage();
 
-  // As the window takes the typed text into the run's encoding.
-  const std::u16string typed = DecodeUtf8(text);
-  std::string searchText = utf8 ? EncodeUtf8(typed) : AnsiCodec().Encode(typed);
+  // The text as it would be typed into the window.
+  auto query = std::make_shared<const Query>(DecodeUtf8(text), utf8);
 
   // What the run's code page does with each byte and pair is probed once per process; a
   // program probes it while the user is busy (here: while the drop is expanded).
-  std::thread probe([utf8] {
-    static const TextCodec utf8Codec("UTF-8");
-    ProfileOf(utf8 ? utf8Codec : AnsiCodec());
-  });
+  std::thread probe([&query] { ProfileOf(query->Codec()); });
 
   const auto expandStart = std::chrono::steady_clock::now();
-  FileList files;
-  for (const std::string& path : paths) TakeDroppedItem(path, files);
+  auto files = std::make_shared<FileList>();
+  for (const std::string& path : paths) TakeDroppedItem(path, *files);
   probe.join();
   const auto searchStart = std::chrono::steady_clock::now();
 
-  auto view = std::make_shared<HeadlessSearchView>(files);
+  auto sink = std::make_shared<PrintingSink>();
   std::uint64_t bytesRead = 0;
   // The window refuses to start without files or without a search text.
-  if (files.Count() > 0 && !typed.empty()) {
-    SThread worker(true, searchText, utf8, view);
+  if (files->Count() > 0 && !text.empty()) {
+    SThread worker(true, query, SearchView{files, sink});
     if (helpers >= 0) worker.SetReadAheadThreads(unsigned(helpers));
     worker.Start();
     worker.WaitFor();
@@ -145,12 +132,12 @@ int main(int argc, char** argv) {
 
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  std::fprintf(stderr, "files listed: %zu\n", files.Count());
+  std::fprintf(stderr, "files listed: %zu\n", files->Count());
   std::fprintf(stderr, "expanding: %.3f s\n", Seconds(searchStart - expandStart));
   std::fprintf(stderr, "searching: %.3f s\n", Seconds(end - searchStart));
   std::fprintf(stderr, "bytes read: %llu\n", static_cast<unsigned long long>(bytesRead));
   std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
-  const std::string failure = view->Failure();
+  const std::string failure = sink->Failure();
   if (!failure.empty()) {
     std::fprintf(stderr, "error: %s\n", failure.c_str());
     return 1;

@@ -1,6 +1,7 @@
 #include "TextCodec.h"
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <cerrno>
 #include <cstring>
@@ -180,7 +181,9 @@ class IconvDecoder final : public TextDecoder {
         pending_.assign(in, inLeft);
         return;
       }
-      // A byte that does not decode (EILSEQ), or a lead byte whose trail never comes.
+      // A byte that does not decode (EILSEQ), or a lead byte whose trail never comes. A
+      // composing converter still holds the character before it: that one comes first.
+      if (holdsBack_) Flush(out);
       out += kReplacement;
       if (inLeft == 0) break;  // iconv stepped over it already
       ++in;
@@ -329,8 +332,37 @@ std::u16string TextCodec::Decode(std::string_view bytes) const {
   return out;
 }
 
+namespace {
+
+// iconv's transliteration follows the calling thread's LC_CTYPE; a fixed locale makes a text
+// come out the same in every program and on every thread, whatever locale each one set.
+class TransliterationLocale {
+ public:
+  TransliterationLocale() {
+    static const locale_t fixed = [] {
+      locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+      return l ? l : newlocale(LC_CTYPE_MASK, "C", locale_t(0));
+    }();
+    previous_ = fixed ? uselocale(fixed) : locale_t(0);
+  }
+  ~TransliterationLocale() {
+    if (previous_) uselocale(previous_);
+  }
+
+ private:
+  locale_t previous_;
+};
+
+}  // namespace
+
+const TextCodec& Utf8Codec() {
+  static const TextCodec codec("UTF-8");
+  return codec;
+}
+
 std::string TextCodec::Encode(std::u16string_view text) const {
   if (utf8_) return EncodeUtf8(text);
+  const TransliterationLocale locale;
   const std::string target = name_ + "//TRANSLIT";
   iconv_t cd = iconv_open(target.c_str(), kUtf16);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("unknown code page: " + name_);

@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between a byte encoding (UTF-8 or a code page known to iconv) and UTF-16.
 // Bytes that do not decode become U+FFFD each; text that the code page cannot represent is
-// transliterated (a similar-looking character, else "?").
+// transliterated (a similar-looking character, else "?"), the same way in every locale.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -38,6 +38,9 @@ class TextCodec {
   std::string name_;
   bool utf8_;
 };
+
+// The codec of UTF-8 mode.
+const TextCodec& Utf8Codec();
 
 std::u16string DecodeUtf8(std::string_view bytes);
 std::string EncodeUtf8(std::u16string_view text);  // a lone surrogate becomes U+FFFD

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "../platform/CodePageProfile.h"
+#include "CodePageProfile.h"
 #include "../platform/TextCodec.h"
 #include "../platform/WideText.h"
 
@@ -78,9 +78,9 @@ std::shared_ptr<const BytePlainSearch> PlanDoubleByte(const std::u16string& need
 
 }  // namespace
 
-std::shared_ptr<const BytePlainSearch> BytePlainSearch::Plan(const std::string& searchText,
+std::shared_ptr<const BytePlainSearch> BytePlainSearch::Plan(std::u16string_view text,
                                                              const TextCodec& codec) {
-  const std::u16string needle = UpperCase(codec.Decode(searchText));
+  const std::u16string needle = UpperCase(text);
   if (needle.empty()) return nullptr;
   const CodePageProfile& profile = ProfileOf(codec);
   switch (profile.kind) {
@@ -103,12 +103,12 @@ BytePlainSearch::BytePlainSearch(std::vector<NeedleScanner::ByteSet> sets, std::
 BytePlainMatcher::BytePlainMatcher(std::shared_ptr<const BytePlainSearch> plan)
     : plan_(std::move(plan)) {}
 
-void BytePlainMatcher::Begin(std::uint64_t) {
+void BytePlainMatcher::Begin() {
   end_ = scanFrom_ = boundary_ = 0;
   keep_ = 0;
 }
 
-bool BytePlainMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
+Verdict BytePlainMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
   const NeedleScanner& scanner = plan_->Scanner();
   const std::uint64_t base = end_ - kept;
   end_ = base + size;
@@ -117,7 +117,7 @@ bool BytePlainMatcher::Feed(const char* bytes, std::size_t size, std::size_t kep
   for (;;) {
     const std::size_t at = scanner.Find(bytes, size, from);
     if (at == NeedleScanner::npos) break;
-    if (!plan_->Steps() || Confirm(window, size, base, at)) return true;
+    if (!plan_->Steps() || Confirm(window, size, base, at)) return Verdict::Match;
     from = at + 1;
   }
   // Every candidate that fits in what has been fed has been looked at.
@@ -134,10 +134,10 @@ bool BytePlainMatcher::Feed(const char* bytes, std::size_t size, std::size_t kep
     keepFrom = boundary_;
   }
   keep_ = std::size_t(std::min<std::uint64_t>(end_ - keepFrom, size));
-  return false;
+  return Verdict::Undecided;
 }
 
-bool BytePlainMatcher::End(const char*, std::size_t) { return false; }
+Verdict BytePlainMatcher::End(const char*, std::size_t) { return Verdict::NoMatch; }
 
 std::size_t BytePlainMatcher::Step(const unsigned char* window, std::size_t size, std::size_t x,
                                    std::size_t target) const {

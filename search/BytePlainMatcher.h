@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ContentMatcher.h"
 #include "NeedleScanner.h"
@@ -24,7 +25,7 @@ class BytePlainSearch {
  public:
   // The plan for one run, shared by its threads; nullptr when searching bytes cannot be shown to
   // equal decoding for this text and code page (the run then decodes).
-  static std::shared_ptr<const BytePlainSearch> Plan(const std::string& searchText,
+  static std::shared_ptr<const BytePlainSearch> Plan(std::u16string_view text,
                                                      const TextCodec& codec);
 
   BytePlainSearch(std::vector<NeedleScanner::ByteSet> sets, std::u16string needle,
@@ -46,10 +47,10 @@ class BytePlainSearch {
 class BytePlainMatcher final : public ContentMatcher {
  public:
   explicit BytePlainMatcher(std::shared_ptr<const BytePlainSearch> plan);
-  void Begin(std::uint64_t size) override;
-  bool Feed(const char* bytes, std::size_t size, std::size_t kept) override;
+  void Begin() override;
+  Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
   std::size_t Keep() const override { return keep_; }
-  bool End(const char* tail, std::size_t size) override;
+  Verdict End(const char* tail, std::size_t size) override;
 
  private:
   bool Confirm(const unsigned char* window, std::size_t size, std::uint64_t base, std::size_t at);

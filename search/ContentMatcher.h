@@ -7,35 +7,30 @@
 // buffer and reads the next piece behind them.
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+
+// What a matcher decided about a file.
+enum class Verdict {
+  Undecided,    // feed on
+  NoMatch,
+  Match,
+  NeedsWorker,  // only the worker's thread may decide it (the expression engine runs there)
+  GaveUp,       // cannot be decided (the engine's bound, memory): skipped, for Reason()
+};
 
 class ContentMatcher {
  public:
   virtual ~ContentMatcher() = default;
-  // A new file begins; size is what the file held when it was opened (0 when unknown).
-  virtual void Begin(std::uint64_t size) = 0;
+  // A new file begins.
+  virtual void Begin() = 0;
   // bytes[0, size): the last `kept` bytes of the previous piece, then the content's next piece;
-  // none of them is zero. True once the file is known to match, after which the reader feeds no
-  // more.
-  virtual bool Feed(const char* bytes, std::size_t size, std::size_t kept) = 0;
+  // none of them is zero. Undecided, or what is already known of the file: the reader then
+  // feeds no more.
+  virtual Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) = 0;
   // How many bytes at the end of the last piece to present again.
   virtual std::size_t Keep() const { return 0; }
-  // The content has ended; tail holds the last Keep() bytes of it. Whether the file matches.
-  // May throw MatcherGaveUp.
-  virtual bool End(const char* tail, std::size_t size) = 0;
-};
-
-// A matcher on a helper thread leaves the file to the worker: the expression engine runs on the
-// worker's thread only.
-class LeftToWorker : public std::runtime_error {
- public:
-  LeftToWorker() : std::runtime_error("left to the worker") {}
-};
-
-// The matcher could not decide for this file (the engine's complexity bound, memory); the file
-// is skipped with this message as its reason and the run goes on.
-class MatcherGaveUp : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+  // The content has ended; tail holds the last Keep() bytes of it. Anything but Undecided.
+  virtual Verdict End(const char* tail, std::size_t size) = 0;
+  // Why the matcher gave up on the file.
+  virtual std::string Reason() const { return {}; }
 };

@@ -6,26 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "ContentMatcher.h"
+#include "StopToken.h"
 
 namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-FileOutcome Skip(int error) { return {FileOutcome::Skipped, std::strerror(error)}; }
 
 // Room in front of each piece for what a matcher keeps of the previous one to see across the seam.
 constexpr std::size_t kSeam = 8192;
@@ -36,77 +24,120 @@ constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
 
 }  // namespace
 
-ContentReader::ContentReader(std::size_t chunkSize)
-    : chunk_(chunkSize), buffer_(chunkSize + kSeam) {}
+OpenFile::~OpenFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) { Reserve(chunk_ + kSeam); }
+
+ContentReader::~ContentReader() { std::free(buffer_); }
+
+void ContentReader::Reserve(std::size_t size) {
+  if (size == capacity_) return;
+  char* grown = static_cast<char*>(std::realloc(buffer_, size));
+  if (!grown) throw std::bad_alloc();
+  buffer_ = grown;
+  capacity_ = size;
+}
+
+bool ContentReader::Open(const std::string& path, OpenFile& file, std::string& reason) {
+  // Without O_NONBLOCK a named pipe would wait for a writer forever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  file.fd_ = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    reason = std::strerror(EISDIR);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = "not a regular file";
+    return false;
+  }
+  file.size_ = st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+  return true;
+}
 
 FileOutcome ContentReader::Search(const std::string& path, ContentMatcher& matcher,
-                                  const std::atomic<bool>& abandon, std::uint64_t largest) {
-  // Without O_NONBLOCK a named pipe would wait for a writer forever.
-  FileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return Skip(errno);
-  struct stat st;
-  if (fstat(file.get(), &st) != 0) return Skip(errno);
-  if (S_ISDIR(st.st_mode)) return Skip(EISDIR);
-  if (!S_ISREG(st.st_mode)) return {FileOutcome::Skipped, "not a regular file"};
-  if (st.st_size > 0 && std::uint64_t(st.st_size) > largest) return {FileOutcome::Postponed, ""};
+                                  const StopToken& stop) {
+  OpenFile file;
+  std::string reason;
+  if (!Open(path, file, reason)) return {FileOutcome::Skipped, reason};
+  return Read(file, matcher, stop);
+}
 
+FileOutcome ContentReader::Read(OpenFile& file, ContentMatcher& matcher, const StopToken& stop) {
   // The content is what the file held when it was opened: a file that grows meanwhile is read
-  // up to its size then, one that shrinks up to its new end. Files that report no size
-  // (/proc) are read to their end.
-  const std::uint64_t limit = st.st_size > 0 ? std::uint64_t(st.st_size) : UINT64_MAX;
+  // up to its size then, one that shrinks up to its new end. Files that report no size are read
+  // to their end.
+  const std::uint64_t limit = file.size_ > 0 ? file.size_ : UINT64_MAX;
   FileOutcome outcome;
   try {
-    matcher.Begin(st.st_size > 0 ? std::uint64_t(st.st_size) : 0);
-    outcome = Read(file.get(), limit, matcher, abandon);
-  } catch (const LeftToWorker&) {
-    outcome = {FileOutcome::LeftToWorker, ""};
-  } catch (const MatcherGaveUp& error) {
-    outcome = {FileOutcome::Skipped, error.what()};
+    outcome = Feed(file.fd_, limit, matcher, stop);
   } catch (const std::bad_alloc&) {
     outcome = {FileOutcome::Skipped, "out of memory"};
   }
-  if (buffer_.size() > kLargestKeptBuffer) std::vector<char>(chunk_ + kSeam).swap(buffer_);
+  if (capacity_ > kLargestKeptBuffer) Reserve(chunk_ + kSeam);
   return outcome;
 }
 
-FileOutcome ContentReader::Read(int fd, std::uint64_t limit, ContentMatcher& matcher,
-                                const std::atomic<bool>& abandon) {
+FileOutcome ContentReader::Feed(int fd, std::uint64_t limit, ContentMatcher& matcher,
+                                const StopToken& stop) {
+  const bool unknownSize = limit == UINT64_MAX;
+  auto stopped = [&] { return stop.Now() || (unknownSize && stop.AfterFile()); };
+  auto decided = [&](Verdict verdict) -> FileOutcome {
+    switch (verdict) {
+      case Verdict::Match:
+        return {FileOutcome::Match, ""};
+      case Verdict::NeedsWorker:
+        return {FileOutcome::NeedsWorker, ""};
+      case Verdict::GaveUp:
+        return {FileOutcome::Skipped, matcher.Reason()};
+      default:
+        return {FileOutcome::NoMatch, ""};
+    }
+  };
+  matcher.Begin();
   std::uint64_t total = 0;
   std::size_t kept = 0;  // at the front of the buffer: what the matcher asked to keep
   while (total < limit) {
-    if (abandon.load(std::memory_order_relaxed)) return {FileOutcome::Abandoned, ""};
-    if (buffer_.size() < kept + chunk_) {
-      // A matcher that keeps more than a seam keeps everything (pattern mode): make room for
-      // the rest of the file at once when its size is known.
-      const std::uint64_t rest = limit - total;
-      buffer_.resize(kept + std::size_t(limit != UINT64_MAX ? std::max<std::uint64_t>(chunk_, rest)
-                                                            : std::max(chunk_, kept)));
-    }
-    // A chunk at a time, unless the buffer was grown to take the rest at once. A large file
-    // begins with a short piece: most matches lie near the start.
-    const std::size_t room = buffer_.size() - kept;
+    if (stopped()) return {FileOutcome::Stopped, ""};
+    // A matcher that keeps everything (pattern mode) makes the buffer grow as the content
+    // comes; its size on disk is not trusted for it.
+    if (capacity_ < kept + chunk_) Reserve(std::max(kept + chunk_ + kSeam, capacity_ * 2));
+    // A chunk at a time, unless the buffer has grown to hold the content.
+    const std::size_t room = capacity_ - kept;
     std::size_t want = room > chunk_ + kSeam ? room : chunk_;
-    if (total == 0 && want > kFirstPiece) want = kFirstPiece;
+    if (total == 0 && want > kFirstPiece) want = kFirstPiece;  // most matches lie near the start
     if (limit - total < want) want = std::size_t(limit - total);
-    char* const piece = buffer_.data() + kept;
+    char* const piece = buffer_ + kept;
     const ssize_t got = read(fd, piece, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Skip(errno);
+      return {FileOutcome::Skipped, std::strerror(errno)};
     }
     if (got == 0) break;
+    if (stopped()) return {FileOutcome::Stopped, ""};
     total += std::uint64_t(got);
     bytesRead_ += std::uint64_t(got);
     const char* zero = static_cast<const char*>(std::memchr(piece, 0, std::size_t(got)));
     const std::size_t fresh = zero ? std::size_t(zero - piece) : std::size_t(got);
     if (fresh > 0) {
       const std::size_t size = kept + fresh;
-      if (matcher.Feed(buffer_.data(), size, kept)) return {FileOutcome::Match, ""};
+      const Verdict verdict = matcher.Feed(buffer_, size, kept);
+      if (verdict != Verdict::Undecided) return decided(verdict);
       const std::size_t keep = std::min(matcher.Keep(), size);
-      if (keep < size) std::memmove(buffer_.data(), buffer_.data() + size - keep, keep);
+      if (keep < size) std::memmove(buffer_, buffer_ + size - keep, keep);
       kept = keep;
     }
     if (zero) break;
   }
-  return {matcher.End(buffer_.data(), kept) ? FileOutcome::Match : FileOutcome::NoMatch, ""};
+  return decided(matcher.End(buffer_, kept));
 }

@@ -6,14 +6,6 @@ void FileList::Append(std::string_view path) {
   ends_.push_back(bytes_.size());
 }
 
-void FileList::Append(const std::vector<std::string>& paths) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::string& path : paths) {
-    bytes_.append(path);
-    ends_.push_back(bytes_.size());
-  }
-}
-
 void FileList::AppendInFolder(std::string_view folder,
                               const std::vector<std::string_view>& names) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -41,12 +33,6 @@ bool FileList::At(std::size_t i, std::string& path) const {
   const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
   path.assign(bytes_, begin, ends_[i] - begin);
   return true;
-}
-
-std::string FileList::At(std::size_t i) const {
-  std::string path;
-  At(i, path);
-  return path;
 }
 
 std::vector<std::string> FileList::Slice(std::size_t first, std::size_t max) const {

@@ -9,20 +9,18 @@
 #include <string_view>
 #include <vector>
 
-class FileList {
+#include "FileSource.h"
+
+class FileList final : public FileSource {
  public:
   void Append(std::string_view path);
-  void Append(const std::vector<std::string>& paths);
   // Appends folder + name for each name, in order.
   void AppendInFolder(std::string_view folder, const std::vector<std::string_view>& names);
   void Clear();
 
-  std::size_t Count() const;
-  // The item at index i; false when the list holds no item i.
-  bool At(std::size_t i, std::string& path) const;
-  std::string At(std::size_t i) const;  // "" when there is no item i
-  // Items from index first on, up to max of them.
-  std::vector<std::string> Slice(std::size_t first, std::size_t max) const;
+  std::size_t Count() const override;
+  bool At(std::size_t i, std::string& path) const override;
+  std::vector<std::string> Slice(std::size_t first, std::size_t max) const override;
 
  private:
   mutable std::mutex mutex_;

@@ -1,23 +1,21 @@
 #include "MatcherFactory.h"
 
-#include "../platform/TextCodec.h"
-#include "../platform/WideText.h"
 #include "BytePlainMatcher.h"
 #include "PatternMatcher.h"
 #include "PlainMatcher.h"
+#include "Query.h"
 
-MatcherFactory::MatcherFactory(const std::string& text, const TextCodec& codec)
-    : text_(text), codec_(codec) {
-  if (Pos(u"*", UpperCase(codec.Decode(text))) > 0)
-    pattern_ = std::make_shared<CompiledPattern>(text);
+MatcherFactory::MatcherFactory(const Query& query) : query_(query) {
+  if (query.PatternMode())
+    pattern_ = std::make_shared<CompiledPattern>(query.Text());
   else
-    bytes_ = BytePlainSearch::Plan(text, codec);
+    bytes_ = BytePlainSearch::Plan(query.Wide(), query.Codec());
 }
 
 MatcherFactory::~MatcherFactory() = default;
 
-std::unique_ptr<ContentMatcher> MatcherFactory::New(bool forHelper) const {
-  if (pattern_) return std::make_unique<PatternMatcher>(pattern_, !forHelper);
+std::unique_ptr<ContentMatcher> MatcherFactory::New(Thread thread) const {
+  if (pattern_) return std::make_unique<PatternMatcher>(pattern_, thread == Thread::Worker);
   if (bytes_) return std::make_unique<BytePlainMatcher>(bytes_);
-  return std::make_unique<PlainMatcher>(text_, codec_);
+  return std::make_unique<PlainMatcher>(query_.Wide(), query_.Codec());
 }

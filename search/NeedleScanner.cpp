@@ -23,84 +23,75 @@ int Frequency(unsigned byte) {
 
 #if defined(__x86_64__)
 
-// The vector loops: candidates where both anchors hold one of their bytes, checked in full.
-// They return a match, or npos with resume set to where the scalar tail takes over.
-template <int N1, int N2>
-std::size_t ScanSse2(const NeedleScanner& needle, const unsigned char* data, std::size_t size,
-                     std::size_t from, std::size_t off1, const unsigned char* bytes1,
-                     std::size_t off2, const unsigned char* bytes2, std::size_t& resume) {
-  const std::size_t length = needle.Length();
-  const std::size_t reach = std::max(off1, off2) + 16;
-  __m128i c1[N1], c2[N2];
-  for (int i = 0; i < N1; ++i) c1[i] = _mm_set1_epi8(char(bytes1[i]));
-  for (int i = 0; i < N2; ++i) c2[i] = _mm_set1_epi8(char(bytes2[i]));
-  std::size_t p = from;
-  for (; p + reach <= size; p += 16) {
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + off1));
-    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + off2));
-    __m128i e1 = _mm_cmpeq_epi8(v1, c1[0]);
-    for (int i = 1; i < N1; ++i) e1 = _mm_or_si128(e1, _mm_cmpeq_epi8(v1, c1[i]));
-    __m128i e2 = _mm_cmpeq_epi8(v2, c2[0]);
-    for (int i = 1; i < N2; ++i) e2 = _mm_or_si128(e2, _mm_cmpeq_epi8(v2, c2[i]));
-    unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(e1, e2)));
-    while (mask) {
-      const std::size_t q = p + unsigned(__builtin_ctz(mask));
-      if (q + length <= size && needle.MatchesAt(data + q)) return q;
-      mask &= mask - 1;
+// One vector width: compares against up to N bytes at once, giving a bit per position.
+struct Sse2 {
+  static constexpr std::size_t kWidth = 16;
+  using Mask = unsigned;
+  template <int N>
+  struct Bytes {
+    __m128i c[N];
+    explicit Bytes(const unsigned char* bytes) {
+      for (int i = 0; i < N; ++i) c[i] = _mm_set1_epi8(char(bytes[i]));
     }
-  }
-  resume = p;
-  return NeedleScanner::npos;
-}
-
-template <int N1, int N2>
-__attribute__((target("avx2"))) std::size_t ScanAvx2(
-    const NeedleScanner& needle, const unsigned char* data, std::size_t size, std::size_t from,
-    std::size_t off1, const unsigned char* bytes1, std::size_t off2,
-    const unsigned char* bytes2, std::size_t& resume) {
-  const std::size_t length = needle.Length();
-  const std::size_t reach = std::max(off1, off2) + 32;
-  __m256i c1[N1], c2[N2];
-  for (int i = 0; i < N1; ++i) c1[i] = _mm256_set1_epi8(char(bytes1[i]));
-  for (int i = 0; i < N2; ++i) c2[i] = _mm256_set1_epi8(char(bytes2[i]));
-  std::size_t p = from;
-  for (; p + reach <= size; p += 32) {
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + off1));
-    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + off2));
-    __m256i e1 = _mm256_cmpeq_epi8(v1, c1[0]);
-    for (int i = 1; i < N1; ++i) e1 = _mm256_or_si256(e1, _mm256_cmpeq_epi8(v1, c1[i]));
-    __m256i e2 = _mm256_cmpeq_epi8(v2, c2[0]);
-    for (int i = 1; i < N2; ++i) e2 = _mm256_or_si256(e2, _mm256_cmpeq_epi8(v2, c2[i]));
-    unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(e1, e2)));
-    while (mask) {
-      const std::size_t q = p + unsigned(__builtin_ctz(mask));
-      if (q + length <= size && needle.MatchesAt(data + q)) return q;
-      mask &= mask - 1;
+    Mask Hits(const unsigned char* at) const {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i e = _mm_cmpeq_epi8(v, c[0]);
+      for (int i = 1; i < N; ++i) e = _mm_or_si128(e, _mm_cmpeq_epi8(v, c[i]));
+      return Mask(_mm_movemask_epi8(e));
     }
-  }
-  resume = p;
-  return NeedleScanner::npos;
-}
+  };
+};
 
-template <int N1, int N2>
-__attribute__((target("avx512bw"))) std::size_t ScanAvx512(
-    const NeedleScanner& needle, const unsigned char* data, std::size_t size, std::size_t from,
-    std::size_t off1, const unsigned char* bytes1, std::size_t off2,
-    const unsigned char* bytes2, std::size_t& resume) {
+struct Avx2 {
+  static constexpr std::size_t kWidth = 32;
+  using Mask = unsigned;
+  template <int N>
+  struct Bytes {
+    __m256i c[N];
+    __attribute__((target("avx2"))) explicit Bytes(const unsigned char* bytes) {
+      for (int i = 0; i < N; ++i) c[i] = _mm256_set1_epi8(char(bytes[i]));
+    }
+    __attribute__((target("avx2"))) Mask Hits(const unsigned char* at) const {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      __m256i e = _mm256_cmpeq_epi8(v, c[0]);
+      for (int i = 1; i < N; ++i) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(v, c[i]));
+      return Mask(_mm256_movemask_epi8(e));
+    }
+  };
+};
+
+struct Avx512 {
+  static constexpr std::size_t kWidth = 64;
+  using Mask = unsigned long long;
+  template <int N>
+  struct Bytes {
+    __m512i c[N];
+    __attribute__((target("avx512bw"))) explicit Bytes(const unsigned char* bytes) {
+      for (int i = 0; i < N; ++i) c[i] = _mm512_set1_epi8(char(bytes[i]));
+    }
+    __attribute__((target("avx512bw"))) Mask Hits(const unsigned char* at) const {
+      const __m512i v = _mm512_loadu_si512(at);
+      __mmask64 e = _mm512_cmpeq_epi8_mask(v, c[0]);
+      for (int i = 1; i < N; ++i) e |= _mm512_cmpeq_epi8_mask(v, c[i]);
+      return e;
+    }
+  };
+};
+
+// The vector loop: candidates where both anchors hold one of their bytes, checked in full.
+// Returns a match, or npos with resume set to where the scalar tail takes over. Inlined, with
+// the widths' compares, into each entry below, which is compiled for that width's instructions.
+template <class Width, int N1, int N2>
+std::size_t Scan(const NeedleScanner& needle, const unsigned char* data, std::size_t size,
+                 std::size_t from, std::size_t off1, const unsigned char* bytes1,
+                 std::size_t off2, const unsigned char* bytes2, std::size_t& resume) {
   const std::size_t length = needle.Length();
-  const std::size_t reach = std::max(off1, off2) + 64;
-  __m512i c1[N1], c2[N2];
-  for (int i = 0; i < N1; ++i) c1[i] = _mm512_set1_epi8(char(bytes1[i]));
-  for (int i = 0; i < N2; ++i) c2[i] = _mm512_set1_epi8(char(bytes2[i]));
+  const std::size_t reach = std::max(off1, off2) + Width::kWidth;
+  const typename Width::template Bytes<N1> c1(bytes1);
+  const typename Width::template Bytes<N2> c2(bytes2);
   std::size_t p = from;
-  for (; p + reach <= size; p += 64) {
-    const __m512i v1 = _mm512_loadu_si512(data + p + off1);
-    const __m512i v2 = _mm512_loadu_si512(data + p + off2);
-    __mmask64 e1 = _mm512_cmpeq_epi8_mask(v1, c1[0]);
-    for (int i = 1; i < N1; ++i) e1 |= _mm512_cmpeq_epi8_mask(v1, c1[i]);
-    __mmask64 e2 = _mm512_cmpeq_epi8_mask(v2, c2[0]);
-    for (int i = 1; i < N2; ++i) e2 |= _mm512_cmpeq_epi8_mask(v2, c2[i]);
-    unsigned long long mask = e1 & e2;
+  for (; p + reach <= size; p += Width::kWidth) {
+    typename Width::Mask mask = c1.Hits(data + p + off1) & c2.Hits(data + p + off2);
     while (mask) {
       const std::size_t q = p + unsigned(__builtin_ctzll(mask));
       if (q + length <= size && needle.MatchesAt(data + q)) return q;
@@ -110,6 +101,29 @@ __attribute__((target("avx512bw"))) std::size_t ScanAvx512(
   resume = p;
   return NeedleScanner::npos;
 }
+
+// Picks the loop for the anchors' set sizes (2 or 4 bytes each).
+template <class Width>
+std::size_t Dispatch(const NeedleScanner& needle, const unsigned char* data, std::size_t size,
+                     std::size_t from, std::size_t off1, const unsigned char* b1, int n1,
+                     std::size_t off2, const unsigned char* b2, int n2, std::size_t& resume) {
+  if (n1 == 2 && n2 == 2) return Scan<Width, 2, 2>(needle, data, size, from, off1, b1, off2, b2, resume);
+  if (n1 == 2) return Scan<Width, 2, 4>(needle, data, size, from, off1, b1, off2, b2, resume);
+  if (n2 == 2) return Scan<Width, 4, 2>(needle, data, size, from, off1, b1, off2, b2, resume);
+  return Scan<Width, 4, 4>(needle, data, size, from, off1, b1, off2, b2, resume);
+}
+
+#define FINDTEXT_SCAN_ENTRY(Width, target)                                                     \
+  __attribute__((target, flatten)) std::size_t Scan##Width(                                   \
+      const NeedleScanner& needle, const unsigned char* data, std::size_t size,               \
+      std::size_t from, std::size_t off1, const unsigned char* b1, int n1, std::size_t off2,  \
+      const unsigned char* b2, int n2, std::size_t& resume) {                                 \
+    return Dispatch<Width>(needle, data, size, from, off1, b1, n1, off2, b2, n2, resume);     \
+  }
+FINDTEXT_SCAN_ENTRY(Sse2, target("sse2"))
+FINDTEXT_SCAN_ENTRY(Avx2, target("avx2"))
+FINDTEXT_SCAN_ENTRY(Avx512, target("avx512bw"))
+#undef FINDTEXT_SCAN_ENTRY
 
 #endif
 
@@ -170,10 +184,15 @@ std::size_t NeedleScanner::FindWith(Vectors vectors, const char* data, std::size
   if (impossible_ || length_ > size || from > size - length_) return npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
 #if defined(__x86_64__)
-  if (vector_) {
-    if (vectors == Vectors::Avx512 && avx512_) return FindAvx512(bytes, size, from);
-    if (vectors >= Vectors::Avx2 && avx2_) return FindAvx2(bytes, size, from);
-    if (vectors >= Vectors::Sse2) return FindSse2(bytes, size, from);
+  if (vector_ && vectors != Vectors::None) {
+    const auto scan = vectors == Vectors::Avx512 && avx512_ ? ScanAvx512
+                      : vectors >= Vectors::Avx2 && avx2_   ? ScanAvx2
+                                                            : ScanSse2;
+    std::size_t resume = from;
+    const std::size_t found = scan(*this, bytes, size, from, first_.offset, first_.bytes,
+                                   first_.count, second_.offset, second_.bytes, second_.count,
+                                   resume);
+    return found != npos ? found : FindScalar(bytes, size, resume);
   }
 #else
   (void)vectors;
@@ -189,40 +208,6 @@ std::size_t NeedleScanner::FindScalar(const unsigned char* data, std::size_t siz
   return npos;
 }
 
-#if defined(__x86_64__)
-
-#define FINDTEXT_DISPATCH(Scan)                                                              \
-  std::size_t resume = from, found;                                                          \
-  const std::size_t o1 = first_.offset, o2 = second_.offset;                                 \
-  const unsigned char *b1 = first_.bytes, *b2 = second_.bytes;                               \
-  if (first_.count == 2 && second_.count == 2)                                               \
-    found = Scan<2, 2>(*this, data, size, from, o1, b1, o2, b2, resume);                     \
-  else if (first_.count == 2)                                                                \
-    found = Scan<2, 4>(*this, data, size, from, o1, b1, o2, b2, resume);                     \
-  else if (second_.count == 2)                                                               \
-    found = Scan<4, 2>(*this, data, size, from, o1, b1, o2, b2, resume);                     \
-  else                                                                                       \
-    found = Scan<4, 4>(*this, data, size, from, o1, b1, o2, b2, resume);                     \
-  return found != npos ? found : FindScalar(data, size, resume);
-
-std::size_t NeedleScanner::FindSse2(const unsigned char* data, std::size_t size,
-                                    std::size_t from) const {
-  FINDTEXT_DISPATCH(ScanSse2)
-}
-
-std::size_t NeedleScanner::FindAvx2(const unsigned char* data, std::size_t size,
-                                    std::size_t from) const {
-  FINDTEXT_DISPATCH(ScanAvx2)
-}
-
-std::size_t NeedleScanner::FindAvx512(const unsigned char* data, std::size_t size,
-                                      std::size_t from) const {
-  FINDTEXT_DISPATCH(ScanAvx512)
-}
-
-#undef FINDTEXT_DISPATCH
-
-#endif
 
 std::vector<NeedleScanner::ByteSet> NeedleScanner::AsciiCaseless(const std::string& bytes) {
   std::vector<ByteSet> sets(bytes.size());

@@ -39,11 +39,6 @@ class NeedleScanner {
     int count;               // 2 or 4 after padding; more than 4 members: 0
   };
   std::size_t FindScalar(const unsigned char* data, std::size_t size, std::size_t from) const;
-#if defined(__x86_64__)
-  std::size_t FindSse2(const unsigned char* data, std::size_t size, std::size_t from) const;
-  std::size_t FindAvx2(const unsigned char* data, std::size_t size, std::size_t from) const;
-  std::size_t FindAvx512(const unsigned char* data, std::size_t size, std::size_t from) const;
-#endif
 
   std::size_t length_;
   bool impossible_ = false;

@@ -22,8 +22,10 @@ CompiledPattern::CompiledPattern(const std::string& pattern) {
 
 CompiledPattern::~CompiledPattern() = default;
 
-bool CompiledPattern::HoldsLiteral(const char* bytes, std::size_t size) const {
-  return !engine_->literal || engine_->literal->Find(bytes, size, 0) != NeedleScanner::npos;
+std::size_t CompiledPattern::FindLiteral(const char* bytes, std::size_t size,
+                                         std::size_t from) const {
+  if (!engine_->literal) return from <= size ? from : NeedleScanner::npos;
+  return engine_->literal->Find(bytes, size, from);
 }
 
 bool CompiledPattern::Search(const char* begin, const char* end) const {
@@ -31,40 +33,51 @@ bool CompiledPattern::Search(const char* begin, const char* end) const {
   return boost::regex_search(begin, end, match, engine_->expression);
 }
 
-PatternMatcher::PatternMatcher(const std::string& pattern)
-    : pattern_(std::make_shared<CompiledPattern>(pattern)), runsEngine_(true) {}
-
 PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine)
     : pattern_(std::move(pattern)), runsEngine_(runsEngine) {}
 
 PatternMatcher::~PatternMatcher() = default;
 
-void PatternMatcher::Begin(std::uint64_t) {
-  fed_ = scanned_ = 0;
+void PatternMatcher::Begin() {
+  holdsAll_ = runsEngine_;
+  keep_ = 0;
   literalSeen_ = pattern_->Literal().empty();
+  reason_.clear();
 }
 
-bool PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t) {
-  // bytes holds the whole content so far (Keep).
-  fed_ = size;
+Verdict PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
   if (!literalSeen_) {
-    const std::string& literal = pattern_->Literal();
-    // A literal that straddles the previous piece's end begins within its last bytes.
-    const std::size_t from = scanned_ + 1 > literal.size() ? scanned_ + 1 - literal.size() : 0;
-    literalSeen_ = pattern_->HoldsLiteral(bytes + from, size - from);
-    scanned_ = size;
+    // A literal that straddles the seam begins within the kept bytes.
+    const std::size_t seam = pattern_->Literal().size() - 1;
+    const std::size_t from = kept > seam ? kept - seam : 0;
+    literalSeen_ = pattern_->FindLiteral(bytes, size, from) != NeedleScanner::npos;
   }
-  return false;
+  if (literalSeen_ && !runsEngine_) return Verdict::NeedsWorker;
+  if (holdsAll_ && size > kLargestContent) {
+    // Not held any more; content without the literal still cannot match.
+    holdsAll_ = false;
+    if (literalSeen_) return GiveUp("too large for a pattern search");
+  }
+  if (!holdsAll_ && literalSeen_) return GiveUp("too large for a pattern search");
+  const std::size_t seam = pattern_->Literal().empty() ? 0 : pattern_->Literal().size() - 1;
+  keep_ = holdsAll_ ? size : std::min(size, seam);
+  return Verdict::Undecided;
 }
 
-bool PatternMatcher::End(const char* tail, std::size_t size) {
-  if (!literalSeen_) return false;
-  if (!runsEngine_) throw LeftToWorker();
+Verdict PatternMatcher::End(const char* tail, std::size_t size) {
+  if (!literalSeen_) return Verdict::NoMatch;
+  if (!runsEngine_) return Verdict::NeedsWorker;
+  if (!holdsAll_) return GiveUp("too large for a pattern search");
   try {
-    return pattern_->Search(tail, tail + size);
+    return pattern_->Search(tail, tail + size) ? Verdict::Match : Verdict::NoMatch;
   } catch (const std::bad_alloc&) {
-    throw MatcherGaveUp("out of memory");
+    return GiveUp("out of memory");
   } catch (const std::runtime_error& error) {
-    throw MatcherGaveUp(error.what());
+    return GiveUp(error.what());
   }
+}
+
+Verdict PatternMatcher::GiveUp(std::string reason) {
+  reason_ = std::move(reason);
+  return Verdict::GaveUp;
 }

@@ -1,11 +1,14 @@
 #pragma once
-// Pattern mode: the search text as a regular expression, "(" + text + ")", default flags,
-// compiled once per run and searched over the whole content's bytes. Content without the
-// expression's required literal cannot match and never reaches the engine.
+// Pattern mode on Boost.Regex: the search text as a regular expression, "(" + text + ")",
+// default flags, compiled once per run and searched over the whole content's bytes. Content
+// without the expression's required literal cannot match and never reaches the engine.
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "ContentMatcher.h"
+
+class NeedleScanner;
 
 class CompiledPattern {
  public:
@@ -14,8 +17,8 @@ class CompiledPattern {
   ~CompiledPattern();
   // Bytes every match holds; empty when none could be found.
   const std::string& Literal() const { return literal_; }
-  // Whether the literal occurs in bytes.
-  bool HoldsLiteral(const char* bytes, std::size_t size) const;
+  // Where the literal occurs in bytes from `from` on; npos when it does not.
+  std::size_t FindLiteral(const char* bytes, std::size_t size, std::size_t from) const;
   // The engine alone over the whole content; may throw the engine's errors.
   bool Search(const char* begin, const char* end) const;
 
@@ -27,20 +30,26 @@ class CompiledPattern {
 
 class PatternMatcher final : public ContentMatcher {
  public:
-  explicit PatternMatcher(const std::string& pattern);  // throws the engine's regex_error
-  // With runsEngine false, End throws LeftToWorker for content that holds the literal.
-  explicit PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine = true);
+  // The engine holds the whole content; a content larger than this is not held (1 GiB).
+  static constexpr std::size_t kLargestContent = std::size_t(1) << 30;
+
+  // On the worker's thread the matcher runs the engine; on a helper's it only looks for the
+  // literal and leaves content that holds it to the worker.
+  PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine);
   ~PatternMatcher() override;
-  void Begin(std::uint64_t size) override;
-  bool Feed(const char* bytes, std::size_t size, std::size_t kept) override;
-  // The engine needs the whole content: the reader keeps it all in its buffer.
-  std::size_t Keep() const override { return fed_; }
-  bool End(const char* tail, std::size_t size) override;
+  void Begin() override;
+  Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
+  std::size_t Keep() const override { return keep_; }
+  Verdict End(const char* tail, std::size_t size) override;
+  std::string Reason() const override { return reason_; }
 
  private:
+  Verdict GiveUp(std::string reason);
+
   std::shared_ptr<const CompiledPattern> pattern_;
   bool runsEngine_;
-  std::size_t fed_ = 0;
-  std::size_t scanned_ = 0;  // the literal is not in the content before this
+  bool holdsAll_ = true;     // the bytes fed so far are all kept for the engine
+  std::size_t keep_ = 0;
   bool literalSeen_ = false;
+  std::string reason_;
 };

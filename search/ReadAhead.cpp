@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "ContentMatcher.h"
+#include "FileSource.h"
 #include "MatcherFactory.h"
-#include "SearchView.h"
+#include "SpinLock.h"
+#include "StopToken.h"
 
 namespace {
 
@@ -19,161 +24,219 @@ constexpr std::uint64_t kWorkerLargestAhead = std::uint64_t(1) << 20;
 
 }  // namespace
 
+struct ReadAhead::Shared {
+  struct Job {
+    std::string path;
+    enum State { Queued, Taken, Done, ForWorker } state = Queued;
+    FileOutcome outcome{FileOutcome::NoMatch, ""};
+  };
+
+  explicit Shared(std::shared_ptr<StopToken> token) : stop(std::move(token)) {}
+
+  // Under the lock: the lowest queued job at or after first, or false.
+  bool NextQueued(std::size_t first, std::size_t& index) {
+    const std::size_t end = base + jobs.size();
+    const bool fromCursor = first <= cursor;
+    std::size_t k = std::max({first, cursor, base});
+    while (k < end && jobs[k - base].state != Job::Queued) ++k;
+    if (fromCursor) cursor = k;
+    if (k >= end) return false;
+    index = k;
+    return true;
+  }
+  // Under the lock: the job at index if it is still the one taken in generation g.
+  Job* Still(std::size_t index, std::uint64_t g) {
+    if (g != generation || index < base || index >= base + jobs.size()) return nullptr;
+    return &jobs[index - base];
+  }
+  void DropAll(std::size_t from) {
+    jobs.clear();
+    base = cursor = from;
+    ++generation;
+  }
+
+  const std::shared_ptr<StopToken> stop;
+  std::atomic<std::uint64_t> bytesRead{0};
+  SpinLock lock;
+  std::condition_variable_any work;  // helpers wait for queued jobs
+  std::condition_variable_any done;  // the worker waits for a helper's job
+  bool workerWaits = false;          // ... and is told only then
+  std::deque<Job> jobs;              // jobs[k] is the file at index base + k
+  std::size_t base = 0;
+  std::size_t cursor = 0;        // no queued job below this index
+  std::uint64_t generation = 0;  // changes whenever jobs are dropped
+  std::size_t askAgainAt = 0;    // the list showed nothing ahead: ask again from this index
+};
+
 unsigned ReadAhead::HelpersForThisMachine() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 1 ? std::min(cores - 1, 7u) : 0;
 }
 
-ReadAhead::ReadAhead(SearchView& view, const MatcherFactory& matchers, unsigned helpers,
-                     const std::atomic<bool>& abandon, std::atomic<std::uint64_t>& bytesRead)
-    : view_(view),
-      matchers_(matchers),
-      abandon_(abandon),
-      bytesRead_(bytesRead),
-      own_{ContentReader(), matchers.New()} {
-  for (unsigned k = 0; k < helpers; ++k) helpers_.emplace_back([this] { Helper(); });
+ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, unsigned helpers,
+                     std::shared_ptr<StopToken> stop)
+    : files_(files),
+      shared_(std::make_shared<Shared>(std::move(stop))),
+      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker)} {
+  for (unsigned k = 0; k < helpers; ++k)
+    helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper));
 }
 
 ReadAhead::~ReadAhead() {
   {
-    std::lock_guard<SpinLock> lock(lock_);
-    stopping_ = true;
+    std::lock_guard<SpinLock> lock(shared_->lock);
+    shared_->stop->Request(StopToken::Level::Now);
   }
-  cancel_.store(true, std::memory_order_relaxed);
-  work_.notify_all();
-  for (std::thread& helper : helpers_) helper.join();
+  shared_->work.notify_all();
+  for (std::thread& helper : helpers_) helper.detach();
 }
 
-FileOutcome ReadAhead::SearchHere(Searcher& searcher, const std::string& path,
-                                  const std::atomic<bool>& stop, std::uint64_t largest) {
-  const std::uint64_t before = searcher.reader.BytesRead();
-  FileOutcome outcome = searcher.reader.Search(path, *searcher.matcher, stop, largest);
-  bytesRead_.fetch_add(searcher.reader.BytesRead() - before, std::memory_order_relaxed);
+std::uint64_t ReadAhead::BytesRead() const {
+  return shared_->bytesRead.load(std::memory_order_relaxed);
+}
+
+void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher) {
+  ContentReader reader;
+  Shared& s = *shared;
+  std::unique_lock<SpinLock> lock(s.lock);
+  while (!s.stop->Now()) {
+    std::size_t index;
+    if (!s.NextQueued(s.base, index)) {
+      s.work.wait(lock);
+      continue;
+    }
+    Shared::Job& job = s.jobs[index - s.base];
+    job.state = Shared::Job::Taken;
+    const std::string path = job.path;
+    const std::uint64_t generation = s.generation;
+    lock.unlock();
+
+    bool forWorker = false;
+    FileOutcome outcome{FileOutcome::NoMatch, ""};
+    const std::uint64_t before = reader.BytesRead();
+    try {
+      OpenFile file;
+      std::string reason;
+      if (!ContentReader::Open(path, file, reason))
+        outcome = {FileOutcome::Skipped, reason};
+      else if (file.Size() == 0)
+        forWorker = true;  // it may never end: only the worker's stop ends it
+      else
+        outcome = reader.Read(file, *matcher, *s.stop);
+    } catch (...) {
+      forWorker = true;  // the worker meets the error itself
+    }
+    s.bytesRead.fetch_add(reader.BytesRead() - before, std::memory_order_relaxed);
+    if (outcome.kind == FileOutcome::NeedsWorker) forWorker = true;
+
+    lock.lock();
+    Shared::Job* still = s.Still(index, generation);
+    if (!still || outcome.kind == FileOutcome::Stopped) continue;
+    still->state = forWorker ? Shared::Job::ForWorker : Shared::Job::Done;
+    still->outcome = std::move(outcome);
+    if (s.workerWaits) s.done.notify_all();
+  }
+}
+
+FileOutcome ReadAhead::SearchHere(const std::string& path) {
+  const std::uint64_t before = own_.reader.BytesRead();
+  FileOutcome outcome = own_.reader.Search(path, *own_.matcher, *shared_->stop);
+  shared_->bytesRead.fetch_add(own_.reader.BytesRead() - before, std::memory_order_relaxed);
   return outcome;
 }
 
-bool ReadAhead::Run(Searcher& searcher, std::size_t index, const std::atomic<bool>& stop,
-                    std::unique_lock<SpinLock>& lock, std::uint64_t largest) {
-  Job& job = jobs_[index - base_];
-  job.state = Job::Taken;
-  const std::string path = job.path;
-  const std::uint64_t generation = generation_;
-  lock.unlock();
-  FileOutcome outcome{FileOutcome::NoMatch, ""};
-  std::exception_ptr error;
-  try {
-    outcome = SearchHere(searcher, path, stop, largest);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  lock.lock();
-  // The worker may have passed the file or dropped the jobs meanwhile.
-  if (generation != generation_ || index < base_ || index >= base_ + jobs_.size()) return true;
-  Job& done = jobs_[index - base_];
-  if (outcome.kind == FileOutcome::Postponed) {
-    done.state = Job::Queued;
-    cursor_ = std::min(cursor_, index);
-    return false;
-  }
-  done.outcome = std::move(outcome);
-  done.error = error;
-  done.state = Job::Done;
-  if (workerWaits_) done_.notify_all();
-  return true;
-}
-
-void ReadAhead::Helper() {
-  Searcher searcher{ContentReader(), matchers_.New(true)};
-  std::unique_lock<SpinLock> lock(lock_);
-  while (!stopping_) {
-    std::size_t index;
-    if (!NextQueued(base_, index)) {
-      work_.wait(lock);
-      continue;
-    }
-    Run(searcher, index, cancel_, lock);
-  }
-}
-
-ReadAhead::Job* ReadAhead::NextQueued(std::size_t first, std::size_t& index) {
-  const std::size_t end = base_ + jobs_.size();
-  const bool fromCursor = first <= cursor_;
-  std::size_t k = std::max({first, cursor_, base_});
-  while (k < end && jobs_[k - base_].state != Job::Queued) ++k;
-  if (fromCursor) cursor_ = k;
-  if (k >= end) return nullptr;
-  index = k;
-  return &jobs_[k - base_];
-}
-
-void ReadAhead::DropAll(std::size_t from) {
-  jobs_.clear();
-  base_ = cursor_ = from;
-  ++generation_;
-}
-
-void ReadAhead::Refill(std::unique_lock<SpinLock>& lock) {
-  const std::size_t first = base_ + jobs_.size();
-  const std::uint64_t generation = generation_;
-  // Only this thread changes which jobs there are, so they stay as they are meanwhile.
-  lock.unlock();
-  std::vector<std::string> paths = view_.FilesAhead(first, kBatch);
-  lock.lock();
-  if (generation != generation_) return;
+void ReadAhead::Refill() {
+  Shared& s = *shared_;
+  const std::size_t first = s.base + s.jobs.size();
+  // Only the worker changes which jobs there are, so they stay as they are meanwhile.
+  s.lock.unlock();
+  std::vector<std::string> paths = files_.Slice(first, kBatch);
+  s.lock.lock();
   if (paths.empty()) {
-    askAgainAt_ = first + kLow;
+    s.askAgainAt = first + kLow;
     return;
   }
   for (std::string& path : paths) {
-    jobs_.emplace_back();
-    jobs_.back().path = std::move(path);
+    s.jobs.emplace_back();
+    s.jobs.back().path = std::move(path);
   }
-  work_.notify_all();
+  s.work.notify_all();
+}
+
+bool ReadAhead::SearchAhead(std::size_t i) {
+  Shared& s = *shared_;
+  std::size_t index;
+  if (!s.NextQueued(i + 1, index) || index >= i + kWorkerReach) return false;
+  Shared::Job& job = s.jobs[index - s.base];
+  job.state = Shared::Job::Taken;
+  const std::string path = job.path;
+  const std::uint64_t generation = s.generation;
+  s.lock.unlock();
+  OpenFile file;
+  std::string reason;
+  FileOutcome outcome{FileOutcome::Skipped, ""};
+  bool small = true;
+  if (!ContentReader::Open(path, file, reason)) {
+    outcome.reason = reason;
+  } else if (file.Size() == 0 || file.Size() > kWorkerLargestAhead) {
+    small = false;
+  } else {
+    const std::uint64_t before = own_.reader.BytesRead();
+    outcome = own_.reader.Read(file, *own_.matcher, *s.stop);
+    s.bytesRead.fetch_add(own_.reader.BytesRead() - before, std::memory_order_relaxed);
+  }
+  s.lock.lock();
+  Shared::Job* still = s.Still(index, generation);
+  if (!still) return true;
+  if (!small || outcome.kind == FileOutcome::Stopped) {
+    still->state = Shared::Job::Queued;
+    s.cursor = std::min(s.cursor, index);
+    return false;
+  }
+  still->state = Shared::Job::Done;
+  still->outcome = std::move(outcome);
+  return true;
 }
 
 FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
-  if (helpers_.empty()) return SearchHere(own_, path, abandon_);
+  if (helpers_.empty()) return SearchHere(path);
 
-  std::unique_lock<SpinLock> lock(lock_);
-  if (i < base_ || i > base_ + jobs_.size()) DropAll(i);
-  while (base_ < i) {
-    jobs_.pop_front();
-    ++base_;
+  Shared& s = *shared_;
+  std::unique_lock<SpinLock> lock(s.lock);
+  if (i < s.base || i > s.base + s.jobs.size()) s.DropAll(i);
+  while (s.base < i) {
+    s.jobs.pop_front();
+    ++s.base;
   }
-  cursor_ = std::max(cursor_, base_);
-  if (jobs_.size() < kLow && base_ + jobs_.size() >= askAgainAt_) Refill(lock);
-  if (!jobs_.empty() && jobs_.front().path != path) {
+  s.cursor = std::max(s.cursor, s.base);
+  if (s.jobs.size() < kLow && s.base + s.jobs.size() >= s.askAgainAt) Refill();
+  if (!s.jobs.empty() && s.jobs.front().path != path) {
     // The list has changed since it was read ahead: read it again from here.
-    DropAll(i);
-    Refill(lock);
+    s.DropAll(i);
+    Refill();
   }
-  if (jobs_.empty() || jobs_.front().path != path) {
+  if (s.jobs.empty() || s.jobs.front().path != path) {
     lock.unlock();
-    return SearchHere(own_, path, abandon_);
+    return SearchHere(path);
   }
 
   bool helpAhead = true;
   for (;;) {
-    Job& job = jobs_.front();
-    if (job.state == Job::Done) {
-      if (job.error) std::rethrow_exception(job.error);
-      if (job.outcome.kind != FileOutcome::LeftToWorker) return job.outcome;
+    Shared::Job& job = s.jobs.front();
+    if (job.state == Shared::Job::Done) return job.outcome;
+    if (job.state != Shared::Job::Taken) {
+      job.state = Shared::Job::Taken;
       lock.unlock();
-      return SearchHere(own_, path, abandon_);
+      return SearchHere(path);
     }
-    if (job.state == Job::Queued) {
-      Run(own_, i, abandon_, lock);
-      continue;
-    }
-    // A helper has it: search a later file meanwhile, or wait.
-    std::size_t index;
-    if (helpAhead && NextQueued(i + 1, index) && index < i + kWorkerReach) {
-      helpAhead = Run(own_, index, abandon_, lock, kWorkerLargestAhead);
+    // A helper has it: search a later file meanwhile, or wait. A stop drops the helper's file.
+    if (s.stop->AfterFile()) return {FileOutcome::Stopped, ""};
+    if (helpAhead) {
+      helpAhead = SearchAhead(i);
     } else {
-      workerWaits_ = true;
-      done_.wait_for(lock, std::chrono::milliseconds(20));
-      workerWaits_ = false;
+      s.workerWaits = true;
+      s.done.wait_for(lock, std::chrono::milliseconds(20));
+      s.workerWaits = false;
     }
-    if (abandon_.load(std::memory_order_relaxed)) return {FileOutcome::Abandoned, ""};
   }
 }

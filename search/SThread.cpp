@@ -3,87 +3,95 @@
 #include <exception>
 #include <memory>
 
-#include "../platform/AnsiCodePage.h"
-#include "../platform/TextCodec.h"
-#include "../platform/WideText.h"
 #include "ContentReader.h"
 #include "MatcherFactory.h"
 #include "ReadAhead.h"
-#include "SearchView.h"
 
 std::string SearchText;
 int Utf8Mode = 0;
 
-SThread::SThread(bool CreateSuspended, std::string Text, bool IsUtf8,
-                 std::shared_ptr<SearchView> view)
-    : view_(std::move(view)), helpers_(ReadAhead::HelpersForThisMachine()) {
-  SearchText = std::move(Text);
-  Utf8Mode = IsUtf8 ? 1 : 0;
+SThread::SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view)
+    : state_(std::make_shared<State>()), helpers_(ReadAhead::HelpersForThisMachine()) {
+  SearchText = query->Text();
+  Utf8Mode = query->Utf8() ? 1 : 0;
+  state_->query = std::move(query);
+  state_->view = std::move(view);
   if (!CreateSuspended) Start();
 }
 
 SThread::~SThread() {
-  Abandon();
+  Stop(StopToken::Level::Now);
   WaitFor();
 }
 
 void SThread::Start() {
-  if (!thread_.joinable() && !Finished()) thread_ = std::thread([this] { Run(); });
+  if (thread_.joinable() || Finished()) return;
+  thread_ = std::thread([state = state_, helpers = helpers_] {
+    Execute(*state, helpers);
+    state->finished.store(true, std::memory_order_release);
+  });
 }
-
-void SThread::Abandon() { abandon_.store(true, std::memory_order_relaxed); }
 
 void SThread::WaitFor() {
   if (thread_.joinable()) thread_.join();
 }
 
-void SThread::Run() {
-  Execute();
-  finished_.store(true, std::memory_order_release);
+bool SThread::Abandon(std::chrono::milliseconds wait) {
+  Stop(StopToken::Level::Now);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!Finished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (Finished()) {
+    WaitFor();
+    return true;
+  }
+  if (thread_.joinable()) thread_.detach();
+  return false;
 }
 
-void SThread::Execute() {
-  // The run's own copies: a later worker's constructor may overwrite the unit's variables.
-  const std::string text = SearchText;
-  const bool utf8 = Utf8Mode == 1;
-  static const TextCodec utf8Codec("UTF-8");
-  const TextCodec& codec = utf8 ? utf8Codec : AnsiCodec();
-  SearchView& view = *view_;
+void SThread::Execute(State& state, unsigned helpers) {
+  const Query& query = *state.query;
+  const FileSource& files = *state.view.files;
+  RunSink& sink = *state.view.sink;
+  const StopToken& stop = *state.stop;
 
   std::unique_ptr<MatcherFactory> matchers;
   std::string failure;
   try {
-    matchers = std::make_unique<MatcherFactory>(text, codec);
+    matchers = std::make_unique<MatcherFactory>(query);
   } catch (const std::exception& error) {
-    failure = error.what();
+    // The engine's message may quote the text, in the run's encoding.
+    failure = query.Shown(error.what());
   }
 
-  const std::size_t count = view.FileCount();
-  view.SetMaximum(count > 0 ? static_cast<long long>(count) - 1 : 0);
-  view.SetPosition(0);
-  if (!failure.empty()) view.RunFailed(failure);
-
-  std::string path;
-  try {
-    std::unique_ptr<ReadAhead> ahead;
-    if (matchers) ahead = std::make_unique<ReadAhead>(view, *matchers, helpers_, abandon_, bytesRead_);
-    for (std::size_t i = 0; ahead && view.FileAt(i, path); ++i) {
-      if (!view.RunFlag()) break;
-      const FileOutcome outcome = ahead->Search(i, path);
-      if (outcome.kind == FileOutcome::Abandoned || abandon_.load(std::memory_order_relaxed))
-        return;
-      if (outcome.kind == FileOutcome::Skipped) view.FileSkipped(path, outcome.reason);
-      // The name is read again for the report; a list cleared meanwhile ends the run.
-      if (outcome.kind == FileOutcome::Match) {
-        if (!view.FileAt(i, path)) break;
-        view.AppendResult(path);
+  const std::size_t count = files.Count();
+  sink.SetMaximum(count > 0 ? static_cast<long long>(count) - 1 : 0);
+  sink.SetPosition(0);
+  if (matchers) {
+    std::string path;
+    try {
+      ReadAhead ahead(files, *matchers, helpers, state.stop);
+      for (std::size_t i = 0; files.At(i, path); ++i) {
+        if (stop.Now()) return;  // the owner has gone: no end-of-run steps
+        if (stop.AfterFile()) break;
+        const FileOutcome outcome = ahead.Search(i, path);
+        state.bytesRead.store(ahead.BytesRead(), std::memory_order_relaxed);
+        if (stop.Now()) return;  // the owner has gone: no end-of-run steps
+        if (outcome.kind == FileOutcome::Stopped) break;
+        if (outcome.kind == FileOutcome::Skipped) sink.FileSkipped(path, outcome.reason);
+        // The name is read again for the report; a list cleared meanwhile ends the run.
+        if (outcome.kind == FileOutcome::Match) {
+          if (!files.At(i, path)) break;
+          sink.AppendResult(path);
+        }
+        sink.SetPosition(static_cast<long long>(i));
       }
-      view.SetPosition(static_cast<long long>(i));
+    } catch (const std::exception& error) {
+      failure = error.what();
     }
-  } catch (const std::exception& error) {
-    view.RunFailed(error.what());
   }
-  view.SetPosition(0);
-  view.SetMaximum(0);
-  view.ClearRunFlag();
+  if (!failure.empty()) sink.RunFailed(failure);
+  sink.SetPosition(0);
+  sink.SetMaximum(0);
+  sink.ClearRunFlag();
 }

@@ -1,52 +1,63 @@
 #pragma once
 // The search worker: one run over the files of the search view, on a thread of its own.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 
-class SearchView;
+#include "Query.h"
+#include "SearchView.h"
+#include "StopToken.h"
 
 // The search text of the current run, in the run's encoding (the ANSI code page, or UTF-8 in
 // UTF-8 mode), and the reading mode: 1 for UTF-8, 0 for ANSI. Each worker's constructor sets
-// both before its thread starts.
+// both from its query before its thread starts.
 extern std::string SearchText;
 extern int Utf8Mode;
 
 class SThread {
  public:
-  SThread(bool CreateSuspended, std::string Text, bool IsUtf8, std::shared_ptr<SearchView> view);
-  // Abandons a run still going on and waits for the thread.
+  SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view);
+  // Stops a run still going on ("now") and waits for its thread.
   ~SThread();
   SThread(const SThread&) = delete;
   SThread& operator=(const SThread&) = delete;
 
   // Starts a worker that was created suspended.
   void Start();
-  // How many helper threads search files ahead of the run (SearchView::FilesAhead); by default
-  // one fewer than the machine's cores. Set it before the thread starts.
+  // How many helper threads search files ahead of the run; by default one fewer than the
+  // machine's cores. Set it before the thread starts.
   void SetReadAheadThreads(unsigned count) { helpers_ = count; }
-  // Ends the run at once, in the middle of its current file if need be, without the end-of-run
-  // steps: for an owner that goes away. The view is not called again after the file in hand.
-  void Abandon();
-  // True once Execute has returned.
-  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+
+  // AfterFile ends the run before its next file, with the end-of-run steps; Now ends it in the
+  // middle of its current file, without them, for an owner that goes away.
+  void Stop(StopToken::Level level) { state_->stop->Request(level); }
+  // True once the run has returned.
+  bool Finished() const { return state_->finished.load(std::memory_order_acquire); }
   // Waits for the thread to end.
   void WaitFor();
+  // Stops the run now and waits up to `wait` for it. The expression engine cannot be interrupted
+  // in the middle of a file: a run still inside it then is let go to end on its own, with the
+  // state it uses, and false is returned; the owner must not wait for it (the process may end
+  // with it still running, without its static destructors: std::quick_exit).
+  bool Abandon(std::chrono::milliseconds wait);
 
-  std::uint64_t BytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
-
- protected:
-  void Execute();
+  std::uint64_t BytesRead() const { return state_->bytesRead.load(std::memory_order_relaxed); }
 
  private:
-  void Run();
+  // What the run's thread uses: shared with it, so that a run let go keeps it.
+  struct State {
+    std::shared_ptr<const Query> query;
+    SearchView view;
+    std::shared_ptr<StopToken> stop = std::make_shared<StopToken>();
+    std::atomic<bool> finished{false};
+    std::atomic<std::uint64_t> bytesRead{0};
+  };
+  static void Execute(State& state, unsigned helpers);
 
-  std::shared_ptr<SearchView> view_;
+  std::shared_ptr<State> state_;
   std::thread thread_;
-  std::atomic<bool> abandon_{false};
-  std::atomic<bool> finished_{false};
-  std::atomic<std::uint64_t> bytesRead_{0};
   unsigned helpers_;
 };

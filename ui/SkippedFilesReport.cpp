@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-QString SkippedFilesReport(const WindowSearchView::Report& report) {
+QString SkippedFilesReport(const WindowRunSink::Report& report) {
   QString text = QStringLiteral("有 %1 个文件无法读取，未被搜索：").arg(report.skippedCount);
   for (const auto& [path, reason] : report.skipped) {
     text += u'\n';

@@ -1,9 +1,9 @@
 #pragma once
 // The text that tells, once a run has ended, which listed files could not be read:
 // "有 N 个文件无法读取，未被搜索：", one line "<path>：<reason>" per file (at most
-// WindowSearchView::kSkippedKept), then "……另有 M 个" for the rest.
+// WindowRunSink::kSkippedKept), then "……另有 M 个" for the rest.
 #include <QString>
 
-#include "WindowSearchView.h"
+#include "WindowRunSink.h"
 
-QString SkippedFilesReport(const WindowSearchView::Report& report);
+QString SkippedFilesReport(const WindowRunSink::Report& report);

@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -22,11 +21,10 @@
 #include "FindTextApplication.h"
 #include "PathUrl.h"
 #include "SkippedFilesReport.h"
-#include "WindowSearchView.h"
-#include "platform/AnsiCodePage.h"
+#include "WindowRunSink.h"
 #include "platform/FileNames.h"
-#include "platform/TextCodec.h"
 #include "search/DroppedItem.h"
+#include "search/Query.h"
 #include "search/SThread.h"
 
 namespace {
@@ -126,15 +124,13 @@ void TForm1::Button1Click(QObject*) {
   listBItems_->Clear();
   Button4->setEnabled(true);
   const bool utf8 = !RadioButton2->isChecked();
-  const std::u16string typed = SA->text().toStdU16String();
-  std::string text = utf8 ? EncodeUtf8(typed) : AnsiCodec().Encode(typed);
-
-  view_ = std::make_shared<WindowSearchView>(listAItems_->Files(), listBItems_->Files(), this);
-  runUtf8_ = utf8;
+  sink_ = std::make_shared<WindowRunSink>(listBItems_->Files(), this);
   try {
-    worker_ = std::make_unique<SThread>(false, std::move(text), utf8, view_);
+    auto query = std::make_shared<const Query>(SA->text().toStdU16String(), utf8);
+    worker_ = std::make_unique<SThread>(false, std::move(query),
+                                        SearchView{listAItems_->Files(), sink_});
   } catch (...) {
-    view_.reset();
+    sink_.reset();
     Button4->setEnabled(false);
     throw;
   }
@@ -156,7 +152,7 @@ void TForm1::Button3Click(QObject*) {
 
 void TForm1::Button4Click(QObject*) {
   Button4->setEnabled(false);
-  if (view_) view_->Stop();
+  if (worker_) worker_->Stop(StopToken::Level::AfterFile);
 }
 
 void TForm1::LISTADblClick(QObject*) {
@@ -196,57 +192,43 @@ void TForm1::SearchProgressed() { ShowRunSoFar(); }
 void TForm1::ShowRunSoFar() {
   // At most once a frame: while the timer runs, the worker's announcements stay pending, so it
   // does not post again, and what it does meanwhile is shown when the timer ends.
-  if (!view_ || refreshTimer_->isActive()) return;
+  if (!sink_ || refreshTimer_->isActive()) return;
   Run([this] { RefreshRun(); });
   refreshTimer_->start();
 }
 
 void TForm1::RefreshRun() {
-  if (!view_) return;
+  if (!sink_) return;
   // Taken before the state is read: a change after this point is announced again.
-  view_->ResultsAnnounced();
-  view_->ProgressAnnounced();
+  sink_->ResultsAnnounced();
+  sink_->ProgressAnnounced();
   listBItems_->CatchUp();
-  ShowProgress(view_->Maximum(), view_->Position());
+  ShowProgress(sink_->Maximum(), sink_->Position());
 }
 
 void TForm1::SearchEnded() {
-  if (view_) Run([this] { EndRun(); });
+  if (sink_) Run([this] { EndRun(); });
 }
 
 void TForm1::EndRun() {
   refreshTimer_->stop();
   listBItems_->CatchUp();
-  ShowProgress(view_->Maximum(), view_->Position());
+  ShowProgress(sink_->Maximum(), sink_->Position());
   Button4->setEnabled(false);
-  const WindowSearchView::Report report = view_->TakeReport();
+  const WindowRunSink::Report report = sink_->TakeReport();
   worker_->WaitFor();  // its last call was the one that announced the end
   worker_.reset();
-  view_.reset();
-  if (!report.failure.empty()) {
-    // The engine's message may quote the search text, in the run's encoding.
-    ShowExceptionBox(QString::fromStdU16String(runUtf8_ ? DecodeUtf8(report.failure)
-                                                        : AnsiCodec().Decode(report.failure)));
-  }
+  sink_.reset();
+  if (!report.failure.empty()) ShowExceptionBox(QString::fromStdString(report.failure));
   if (report.skippedCount > 0) ShowExceptionBox(SkippedFilesReport(report));
 }
 
 void TForm1::StopWorker() {
   if (!worker_) return;
-  view_->Close();
-  worker_->Abandon();
-  const auto deadline = std::chrono::steady_clock::now() + kAbandonWait;
-  while (!worker_->Finished() && std::chrono::steady_clock::now() < deadline)
-    QThread::msleep(2);
-  if (worker_->Finished()) {
-    worker_->WaitFor();
-    worker_.reset();
-  } else {
-    // Left to the end of the process; it touches nothing of the window any more.
-    worker_.release();
-    workerLeftRunning_ = true;
-  }
-  view_.reset();
+  sink_->Close();  // nothing reaches the window any more
+  if (!worker_->Abandon(kAbandonWait)) workerLeftRunning_ = true;
+  worker_.reset();
+  sink_.reset();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -12,7 +12,7 @@
 class FileListModel;
 class QTimer;
 class SThread;
-class WindowSearchView;
+class WindowRunSink;
 
 class TForm1 : public QWidget, public Ui::TForm1 {
   Q_OBJECT
@@ -71,8 +71,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   FileListModel* const listAItems_;
   FileListModel* const listBItems_;
   QTimer* const refreshTimer_;
-  std::shared_ptr<WindowSearchView> view_;
+  std::shared_ptr<WindowRunSink> sink_;
   std::unique_ptr<SThread> worker_;
-  bool runUtf8_ = false;
   bool workerLeftRunning_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/CodePageProfile.h"
+#include "search/CodePageProfile.h"
 #include "platform/TextCodec.h"
 
 TEST(CodePageProfile, KindsFoundByProbing) {

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "platform/TextCodec.h"
+#include "TestQuery.h"
 #include "search/MatcherFactory.h"
-#include "search/PlainMatcher.h"
+#include "search/StopToken.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ class ContentReading : public ::testing::Test {
   FileOutcome::Kind Search(const std::string& content, const std::string& text,
                            const char* codePage, std::size_t chunk, std::uint64_t* read = nullptr) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
-    const TextCodec codec(codePage);
-    const MatcherFactory factory(text, codec);
-    auto matcher = factory.New();
+    const auto query = QueryInCodePage(text, codePage);
+    const MatcherFactory factory(*query);
+    auto matcher = factory.New(MatcherFactory::Thread::Worker);
     ContentReader reader(chunk);
-    const std::atomic<bool> abandon{false};
-    const FileOutcome outcome = reader.Search(path_, *matcher, abandon);
+    const StopToken running;
+    const FileOutcome outcome = reader.Search(path_, *matcher, running);
     if (read) *read = reader.BytesRead();
     return outcome.kind;
   }

@@ -22,7 +22,9 @@
 #include "search/ContentMatcher.h"
 #include "search/ContentReader.h"
 #include "search/DroppedItem.h"
+#include "search/Query.h"
 #include "search/SThread.h"
+#include "search/StopToken.h"
 
 using Strings = std::vector<std::string>;
 
@@ -42,14 +44,14 @@ struct RunResult {
 RunResult DropAndSearch(const Strings& dropped, const std::string& text) {
   auto view = std::make_shared<RecordingSearchView>();
   for (const std::string& path : dropped) TakeDroppedItem(path, view->files);
-  SThread worker(true, text, false, view);
+  SThread worker(true, std::make_shared<const Query>(DecodeUtf8(text), false), view->View());
   auto done = std::async(std::launch::async, [&] {
     worker.Start();
     worker.WaitFor();
   });
   if (done.wait_for(kBound) != std::future_status::ready) {
     ADD_FAILURE() << "the run did not end within the bound";
-    worker.Abandon();
+    worker.Stop(StopToken::Level::Now);
     done.wait();
   }
   RunResult result;
@@ -134,7 +136,7 @@ TEST_F(FaultSuite, FilesThatChangeBetweenDropAndRun) {
   unlink(becomesFolder.c_str());
   mkdir(becomesFolder.c_str(), 0755);
   chmod(locked.c_str(), 0);
-  SThread(false, "word", false, view).WaitFor();
+  SThread(false, std::make_shared<const Query>(u"word", false), view->View()).WaitFor();
   std::set<std::string> skipped;
   for (const std::string& s : view->Events("skip")) skipped.insert(s);
   std::set<std::string> expected = {gone + ": No such file or directory",
@@ -152,13 +154,15 @@ namespace {
 class MeddlingMatcher final : public ContentMatcher {
  public:
   MeddlingMatcher(std::function<void()> act, std::string word) : act_(act), word_(word) {}
-  void Begin(std::uint64_t) override { seen_.clear(), acted_ = false; }
-  bool Feed(const char* bytes, std::size_t size, std::size_t kept) override {
+  void Begin() override { seen_.clear(), acted_ = false; }
+  Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override {
     seen_.append(bytes + kept, size - kept);
     if (!acted_) act_(), acted_ = true;
-    return false;
+    return Verdict::Undecided;
   }
-  bool End(const char*, std::size_t) override { return seen_.find(word_) != std::string::npos; }
+  Verdict End(const char*, std::size_t) override {
+    return seen_.find(word_) != std::string::npos ? Verdict::Match : Verdict::NoMatch;
+  }
   std::size_t Seen() const { return seen_.size(); }
 
  private:
@@ -174,7 +178,7 @@ TEST_F(FaultSuite, AFileThatChangesWhileItIsRead) {
   const std::size_t piece = 4096;
   const std::string content = std::string(3 * piece, 'x') + "word";
   const std::string path = tree.Path("f");
-  std::atomic<bool> abandon{false};
+  const StopToken running;
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -193,7 +197,7 @@ TEST_F(FaultSuite, AFileThatChangesWhileItIsRead) {
     tree.File("f", content);
     ContentReader reader(piece);
     MeddlingMatcher matcher(c.act, "word");
-    const FileOutcome outcome = reader.Search(path, matcher, abandon);
+    const FileOutcome outcome = reader.Search(path, matcher, running);
     EXPECT_EQ(outcome.kind, c.match ? FileOutcome::Match : FileOutcome::NoMatch) << c.what;
     EXPECT_EQ(matcher.Seen(), c.seen) << c.what;
   }

@@ -4,6 +4,8 @@
 #include <random>
 #include <string>
 
+#include "PieceFeeder.h"
+#include "TestQuery.h"
 #include "platform/TextCodec.h"
 #include "search/FindTools.h"
 #include "search/PatternMatcher.h"
@@ -13,19 +15,8 @@ using namespace std::string_literals;
 
 namespace {
 
-// Feeds content in pieces of the given size, as the reader does, up to its first zero byte: what
-// the matcher keeps of one piece comes again in front of the next.
-bool FeedInPieces(ContentMatcher& matcher, const std::string& content, std::size_t piece) {
-  const std::string text = content.substr(0, content.find('\0'));
-  matcher.Begin(text.size());
-  std::string buffer;
-  std::size_t kept = 0;
-  for (std::size_t at = 0; at < text.size(); at += piece) {
-    buffer = buffer.substr(buffer.size() - kept) + text.substr(at, piece);
-    if (matcher.Feed(buffer.data(), buffer.size(), kept)) return true;
-    kept = std::min(matcher.Keep(), buffer.size());
-  }
-  return matcher.End(buffer.data() + buffer.size() - kept, kept);
+PatternMatcher OnTheWorker(const std::string& pattern) {
+  return PatternMatcher(std::make_shared<CompiledPattern>(pattern), true);
 }
 
 }  // namespace
@@ -57,20 +48,20 @@ TEST(PlainTest, FoldsAsciiLettersOnly) {
   for (const Case& c : cases) {
     EXPECT_EQ(PlainTest(c.text, c.content, c.codec), c.match)
         << c.codec.Name() << " " << c.text << " in " << c.content;
-    PlainMatcher matcher(c.text, c.codec);
+    PlainMatcher matcher(c.codec.Decode(c.text), c.codec);
     EXPECT_EQ(FeedInPieces(matcher, c.content, 1), c.match) << c.text << " in " << c.content;
   }
 }
 
 TEST(PlainTest, ContentEndsAtTheFirstZeroByte) {
   const TextCodec latin("CP1252");
-  PlainMatcher cd("cd", latin), ab("ab", latin), a("A", latin);
+  PlainMatcher cd(u"cd", latin), ab(u"ab", latin), a(u"A", latin);
   EXPECT_FALSE(FeedInPieces(cd, "ab\0cd"s, 64));
   EXPECT_TRUE(FeedInPieces(ab, "ab\0cd"s, 64));
   // UTF-16: big-endian begins with a zero byte; little-endian keeps its BOM and first character.
   EXPECT_FALSE(FeedInPieces(a, "\0A\0B"s, 64));
   EXPECT_TRUE(FeedInPieces(a, "\xFF\xFE" "A\0B\0"s, 64));
-  PlainMatcher b("B", latin);
+  PlainMatcher b(u"B", latin);
   EXPECT_FALSE(FeedInPieces(b, "\xFF\xFE" "A\0B\0"s, 64));
 }
 
@@ -84,7 +75,7 @@ TEST(PlainTest, PiecesGiveTheWholeContentAnswer) {
       std::string needle(1 + random() % 3, 'a'), content(random() % 60, 'a');
       for (char& c : needle) c = alphabet[random() % (sizeof alphabet - 1)];
       for (char& c : content) c = alphabet[random() % (sizeof alphabet - 1)];
-      PlainMatcher matcher(needle, codec);
+      PlainMatcher matcher(codec.Decode(needle), codec);
       const bool whole = PlainTest(needle, content, codec);
       ASSERT_EQ(FeedInPieces(matcher, content, 1 + random() % 7), whole)
           << name << " " << needle << " in " << content;
@@ -112,7 +103,7 @@ TEST(PatternTest, MatchesAsTheEngineDoes) {
   TFindTools tools;
   for (const Case& c : cases) {
     EXPECT_EQ(tools.ContainsPattern(c.pattern, c.content), c.match) << c.pattern;
-    PatternMatcher matcher(c.pattern);
+    PatternMatcher matcher = OnTheWorker(c.pattern);
     EXPECT_EQ(FeedInPieces(matcher, c.content, 2), c.match) << c.pattern;
   }
 }
@@ -121,13 +112,15 @@ TEST(PatternTest, RejectedPatternsThrowTheEnginesError) {
   TFindTools tools;
   for (const char* pattern : {"*.txt", "*abc", "(", "[a", "a{2,1}"}) {
     EXPECT_THROW(tools.ContainsPattern(pattern, "abc"), boost::regex_error) << pattern;
-    EXPECT_THROW(PatternMatcher{pattern}, boost::regex_error) << pattern;
+    EXPECT_THROW(CompiledPattern{pattern}, boost::regex_error) << pattern;
   }
 }
 
 TEST(PatternTest, AnEngineThatGivesUpSkipsTheFile) {
-  PatternMatcher matcher("(a*)*b");
-  EXPECT_THROW(FeedInPieces(matcher, std::string(5000, 'a'), 4096), MatcherGaveUp);
+  PatternMatcher matcher = OnTheWorker("(a*)*b");
+  EXPECT_EQ(FeedVerdict(matcher, std::string(5000, 'a'), [](std::size_t) { return 4096; }),
+            Verdict::GaveUp);
+  EXPECT_FALSE(matcher.Reason().empty());
   // The matcher still serves the next file.
   EXPECT_TRUE(FeedInPieces(matcher, "aab", 4096));
 }

@@ -57,7 +57,7 @@ TEST(PatternPrefilter, EqualsTheEngineAloneOverRandomPatterns) {
       EXPECT_THROW(TFindTools().ContainsPattern(pattern, ""), boost::regex_error) << pattern;
       continue;
     }
-    PatternMatcher matcher(compiled);
+    PatternMatcher matcher(compiled, true);
     prefiltered += !compiled->Literal().empty();
     for (int c = 0; c < 8; ++c) {
       std::string content;

@@ -9,7 +9,7 @@
 #include "PieceFeeder.h"
 #include "platform/TextCodec.h"
 #include "search/MatcherFactory.h"
-#include "search/PlainMatcher.h"
+#include "TestQuery.h"
 
 namespace {
 
@@ -103,12 +103,14 @@ TEST(PlainFastPath, EqualsDecodingOverRandomContents) {
       const std::string needle = gen.Needle(content);
       const std::u16string decoded = codec.Decode(needle);
       if (decoded.empty() || decoded.find(u'*') != std::u16string::npos) continue;
-      const MatcherFactory factory(needle, codec);
+      const auto query = QueryInCodePage(needle, page.name);
+      const MatcherFactory factory(*query);
       ++cases;
       bytePlans += factory.SearchesBytes();
-      const bool expected = PlainTest(needle, content.substr(0, content.find('\0')), codec);
+      const bool expected =
+          PlainTest(query->Text(), content.substr(0, content.find('\0')), codec);
       matches += expected;
-      auto matcher = factory.New();
+      auto matcher = factory.New(MatcherFactory::Thread::Worker);
       ASSERT_EQ(FeedInPieces(*matcher, content, gen.Rng()), expected)
           << page.name << " case " << k << " needle " << ::testing::PrintToString(needle)
           << " content " << ::testing::PrintToString(content);
@@ -156,11 +158,15 @@ TEST(PlainFastPath, Traps) {
     const TextCodec codec(c.codePage);
     ASSERT_EQ(PlainTest(c.needle, c.content, codec), c.match)
         << "the reference disagrees: " << c.codePage << " " << ::testing::PrintToString(c.needle);
-    const MatcherFactory factory(c.needle, codec);
+    // A text the code page cannot hold (an undefined byte) comes to the run as what typing
+    // it gives; the answer is then the reference's for that text.
+    const auto query = QueryInCodePage(c.needle, c.codePage);
+    const bool expected = PlainTest(query->Text(), c.content, codec);
+    const MatcherFactory factory(*query);
     std::mt19937 rng(1);
     for (int k = 0; k < 20; ++k) {
-      auto matcher = factory.New();
-      EXPECT_EQ(FeedInPieces(*matcher, c.content, rng), c.match)
+      auto matcher = factory.New(MatcherFactory::Thread::Worker);
+      EXPECT_EQ(FeedInPieces(*matcher, c.content, rng), expected)
           << c.codePage << " " << ::testing::PrintToString(c.needle) << " in "
           << ::testing::PrintToString(c.content);
     }

@@ -12,50 +12,12 @@
 
 #include "platform/AnsiCodePage.h"
 #include "search/FileList.h"
+#include "RecordingSearchView.h"
+#include "platform/TextCodec.h"
+#include "search/Query.h"
 #include "search/SThread.h"
-#include "search/SearchView.h"
 
 namespace {
-
-class RecordingView final : public SearchView {
- public:
-  bool FileAt(std::size_t i, std::string& path) override {
-    if (onFileAt) onFileAt(i);
-    const bool ok = files.At(i, path);
-    log.push_back("file " + std::to_string(i) + (ok ? "" : " none"));
-    return ok;
-  }
-  std::size_t FileCount() override {
-    log.push_back("count");
-    return files.Count();
-  }
-  void AppendResult(const std::string& path) override {
-    log.push_back("result " + path);
-    results.push_back(path);
-  }
-  void SetMaximum(long long value) override { log.push_back("maximum " + std::to_string(value)); }
-  void SetPosition(long long value) override { log.push_back("position " + std::to_string(value)); }
-  bool RunFlag() override {
-    log.push_back("flag");
-    return running;
-  }
-  void ClearRunFlag() override {
-    log.push_back("clear flag");
-    running = false;
-  }
-  void FileSkipped(const std::string& path, const std::string& reason) override {
-    log.push_back("skipped " + path + ": " + reason);
-  }
-  void RunFailed(const std::string& message) override { log.push_back("failed " + message); }
-  std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) override {
-    return files.Slice(first, max);
-  }
-
-  FileList files;
-  std::function<void(std::size_t)> onFileAt;
-  bool running = true;
-  std::vector<std::string> log, results;
-};
 
 class ReadAheadRun : public ::testing::Test {
  protected:
@@ -91,13 +53,14 @@ class ReadAheadRun : public ::testing::Test {
     return paths;
   }
 
-  static std::shared_ptr<RecordingView> Run(const std::vector<std::string>& paths,
-                                            unsigned helpers, const std::string& text,
-                                            std::function<void(RecordingView&, SThread&, std::size_t)> hook = {}) {
-    auto view = std::make_shared<RecordingView>();
-    view->files.Append(paths);
-    SThread worker(true, text, false, view);
-    if (hook) view->onFileAt = [&](std::size_t i) { hook(*view, worker, i); };
+  using Hook = std::function<void(RecordingSearchView&, SThread&, std::size_t)>;
+  static std::shared_ptr<RecordingSearchView> Run(const std::vector<std::string>& paths,
+                                                  unsigned helpers, const std::string& text,
+                                                  Hook hook = {}) {
+    auto view = std::make_shared<RecordingSearchView>();
+    for (const std::string& path : paths) view->files.Append(path);
+    SThread worker(true, std::make_shared<const Query>(DecodeUtf8(text), false), view->View());
+    if (hook) view->beforeFileAt = [&](std::size_t i) { hook(*view, worker, i); };
     worker.SetReadAheadThreads(helpers);
     worker.Start();
     worker.WaitFor();
@@ -111,17 +74,16 @@ class ReadAheadRun : public ::testing::Test {
 TEST_F(ReadAheadRun, HelpersChangeNothingTheViewSees) {
   const auto paths = Files("a", 300);
   const auto alone = Run(paths, 0, "needle");
-  ASSERT_EQ(alone->results.size(), 100u);
-  ASSERT_EQ(alone->log.front(), "count");
-  ASSERT_EQ(alone->log.back(), "clear flag");
+  ASSERT_EQ(alone->Events("result").size(), 100u);
+  ASSERT_EQ(alone->Log().back(), "end");
   for (unsigned helpers : {1u, 3u}) {
     for (int repeat = 0; repeat < 5; ++repeat)
-      ASSERT_EQ(Run(paths, helpers, "needle")->log, alone->log) << helpers << " helpers";
+      ASSERT_EQ(Run(paths, helpers, "needle")->Log(), alone->Log()) << helpers << " helpers";
   }
   // Pattern mode too, through the required-literal prefilter.
   const auto patternAlone = Run(paths, 0, "Nee*dle");
-  EXPECT_EQ(patternAlone->results, alone->results);
-  EXPECT_EQ(Run(paths, 2, "Nee*dle")->log, patternAlone->log);
+  EXPECT_EQ(patternAlone->Events("result"), alone->Events("result"));
+  EXPECT_EQ(Run(paths, 2, "Nee*dle")->Log(), patternAlone->Log());
 }
 
 TEST_F(ReadAheadRun, ListReplacedDuringTheRunIsReadAnew) {
@@ -132,11 +94,11 @@ TEST_F(ReadAheadRun, ListReplacedDuringTheRunIsReadAnew) {
     if (k != 17 && k != 23) second[k] = Write("b" + std::to_string(k), k % 3 == 0 ? "no" : "NEEDLE");
   for (unsigned helpers : {0u, 1u, 3u}) {
     bool replaced = false;
-    const auto view = Run(first, helpers, "needle", [&](RecordingView& v, SThread&, std::size_t i) {
+    const auto view = Run(first, helpers, "needle", [&](RecordingSearchView& v, SThread&, std::size_t i) {
       if (i == 60 && !replaced) {
         replaced = true;
         v.files.Clear();
-        v.files.Append(second);
+        for (const std::string& path : second) v.files.Append(path);
       }
     });
     std::vector<std::string> expected;
@@ -144,8 +106,8 @@ TEST_F(ReadAheadRun, ListReplacedDuringTheRunIsReadAnew) {
       if (k < 60 && k % 3 == 0 && k != 17 && k != 23) expected.push_back(first[k]);
       if (k >= 60 && k % 3 != 0 && k != 17 && k != 23) expected.push_back(second[k]);
     }
-    EXPECT_EQ(view->results, expected) << helpers << " helpers";
-    EXPECT_EQ(view->log.back(), "clear flag");
+    EXPECT_EQ(view->Events("result"), expected) << helpers << " helpers";
+    EXPECT_EQ(view->Log().back(), "end");
   }
 }
 
@@ -153,34 +115,34 @@ TEST_F(ReadAheadRun, ClearedListStopAndAbandon) {
   const auto paths = Files("a", 200);
   for (unsigned helpers : {0u, 1u, 3u}) {
     // A cleared list ends the run normally at the next file.
-    auto view = Run(paths, helpers, "needle", [](RecordingView& v, SThread&, std::size_t i) {
+    auto view = Run(paths, helpers, "needle", [](RecordingSearchView& v, SThread&, std::size_t i) {
       if (i == 40) v.files.Clear();
     });
-    EXPECT_EQ(view->results.size(), 14u);
-    EXPECT_EQ(view->log.back(), "clear flag");
+    EXPECT_EQ(view->Events("result").size(), 14u);
+    EXPECT_EQ(view->Log().back(), "end");
 
     // Stop is seen between files.
-    view = Run(paths, helpers, "needle", [](RecordingView& v, SThread&, std::size_t i) {
-      if (i == 90) v.running = false;
+    view = Run(paths, helpers, "needle", [](RecordingSearchView&, SThread& worker, std::size_t i) {
+      if (i == 90) worker.Stop(StopToken::Level::AfterFile);
     });
-    EXPECT_EQ(view->results.size(), 30u);  // 0, 3, ... 87
-    EXPECT_EQ(view->log.back(), "clear flag");
+    EXPECT_EQ(view->Events("result").size(), 30u);  // 0, 3, ... 87
+    EXPECT_EQ(view->Log().back(), "end");
 
-    // Abandon ends the run at once, without the end-of-run steps.
-    view = Run(paths, helpers, "needle", [](RecordingView&, SThread& worker, std::size_t i) {
-      if (i == 50) worker.Abandon();
+    // A stop "now" ends the run at once, without the end-of-run steps.
+    view = Run(paths, helpers, "needle", [](RecordingSearchView&, SThread& worker, std::size_t i) {
+      if (i == 50) worker.Stop(StopToken::Level::Now);
     });
-    EXPECT_NE(view->log.back(), "clear flag");
-    EXPECT_LE(view->results.size(), 17u);
+    EXPECT_NE(view->Log().back(), "end");
+    EXPECT_LE(view->Events("result").size(), 17u);
   }
 }
 
 TEST_F(ReadAheadRun, RejectedPatternEndsTheRunWithItsMessage) {
   const auto view = Run(Files("a", 10), 1, "*x");
-  EXPECT_TRUE(view->results.empty());
-  ASSERT_GE(view->log.size(), 4u);
-  EXPECT_EQ(view->log[3].rfind("failed ", 0), 0u);
-  EXPECT_EQ(view->log.back(), "clear flag");
+  EXPECT_TRUE(view->Events("result").empty());
+  ASSERT_GE(view->Events().size(), 3u);
+  EXPECT_EQ(view->Events()[2].rfind("failed ", 0), 0u);
+  EXPECT_EQ(view->Log().back(), "end");
 }
 
 }  // namespace

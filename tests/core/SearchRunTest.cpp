@@ -8,16 +8,22 @@
 #include "TempTree.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
+#include "search/Query.h"
 #include "search/SThread.h"
 
 using Strings = std::vector<std::string>;
 
 namespace {
 
+// The text as typed, given in UTF-8.
+std::shared_ptr<const Query> Typed(const std::string& text, bool utf8 = false) {
+  return std::make_shared<const Query>(DecodeUtf8(text), utf8);
+}
+
 // One run to its end, as the start command makes it.
 void RunToEnd(const std::shared_ptr<RecordingSearchView>& view, const std::string& text,
-         bool utf8 = false) {
-  SThread worker(false, text, utf8, view);
+              bool utf8 = false) {
+  SThread worker(false, Typed(text, utf8), view->View());
   worker.WaitFor();
 }
 
@@ -54,10 +60,12 @@ TEST_F(SearchRun, AFileListedTwiceIsReportedTwice) {
 
 TEST_F(SearchRun, StopIsSeenBetweenFiles) {
   auto view = ViewOf({tree.File("a", "abc"), tree.File("b", "abc")});
+  SThread worker(true, Typed("abc"), view->View());
   view->beforeFileAt = [&](std::size_t i) {
-    if (i == 1) view->runFlag = false;  // the stop button, pressed during the first file
+    if (i == 1) worker.Stop(StopToken::Level::AfterFile);  // pressed during the first file
   };
-  RunToEnd(view, "abc");
+  worker.Start();
+  worker.WaitFor();
   EXPECT_EQ(view->Events("result"), (Strings{tree.Path("a")}));
   EXPECT_EQ(view->Events().back(), "end");
 }
@@ -104,7 +112,6 @@ TEST_F(SearchRun, PatternModeComparesBytes) {
                       tree.File("c", "")});
   RunToEnd(view, "Foo.*bar");
   EXPECT_EQ(view->Events("result"), (Strings{tree.Path("a")}));
-  view->runFlag = true;  // the next start
   RunToEnd(view, "a*");  // matches the empty string, so every file
   EXPECT_EQ(view->Events("result").size(), 4u);
 }
@@ -152,21 +159,21 @@ TEST_F(SearchRun, ReadingModesDecodeTheirOwnEncoding) {
   SetAnsiCodePage("CP936");
   const std::string gbkFile = tree.File("gbk", "x\xD6\xD0\xCE\xC4y");       // 中文 in GBK
   const std::string utf8File = tree.File("utf8", "x\xE4\xB8\xAD\xE6\x96\x87y");  // 中文 in UTF-8
-  const std::u16string typed = u"中文";
   auto ansi = ViewOf({gbkFile, utf8File});
-  RunToEnd(ansi, AnsiCodec().Encode(typed));
+  RunToEnd(ansi, "中文");
   EXPECT_EQ(ansi->Events("result"), (Strings{gbkFile}));
+  EXPECT_EQ(SearchText, "\xD6\xD0\xCE\xC4");
   auto utf8 = ViewOf({gbkFile, utf8File});
-  RunToEnd(utf8, EncodeUtf8(typed), true);
+  RunToEnd(utf8, "中文", true);
   EXPECT_EQ(utf8->Events("result"), (Strings{utf8File}));
   EXPECT_EQ(Utf8Mode, 1);
 }
 
-TEST_F(SearchRun, AnAbandonedRunTouchesTheViewNoMore) {
+TEST_F(SearchRun, ARunStoppedNowTouchesTheViewNoMore) {
   auto view = ViewOf({tree.File("a", "abc"), tree.File("b", "abc")});
   {
-    SThread worker(true, "abc", false, view);
-    worker.Abandon();
+    SThread worker(true, Typed("abc"), view->View());
+    worker.Stop(StopToken::Level::Now);
     worker.Start();
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // searching: the prefilter may still decide, nothing to compare.
     bool compiles = true;
     try {
-      PatternMatcher probe(pattern);
+      CompiledPattern probe(pattern);
     } catch (const boost::regex_error&) {
       compiles = false;
     }
@@ -43,12 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::runtime_error&) {
     return 0;
   }
-  PatternMatcher matcher(pattern);
-  try {
-    if (FeedInPieces(matcher, content, seams) != expected) std::abort();
-  } catch (const MatcherGaveUp&) {
-    // The engine gave up on the same content in the run but not alone: it must not happen.
-    std::abort();
-  }
+  PatternMatcher matcher(std::make_shared<CompiledPattern>(pattern), true);
+  const Verdict verdict = FeedVerdict(matcher, content, [&](std::size_t left) {
+    return seams() % 8 == 0 ? left : 1 + seams() % 13;
+  });
+  // The engine giving up on the same content in the run but not alone must not happen.
+  if (verdict != (expected ? Verdict::Match : Verdict::NoMatch)) std::abort();
   return 0;
 }

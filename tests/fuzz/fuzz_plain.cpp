@@ -10,8 +10,8 @@
 #include "../core/PieceFeeder.h"
 #include "FuzzCodePages.h"
 #include "platform/TextCodec.h"
+#include "../core/TestQuery.h"
 #include "search/MatcherFactory.h"
-#include "search/PlainMatcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
@@ -25,10 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string content(reinterpret_cast<const char*>(data + 3 + needleSize),
                             size - 3 - needleSize);
 
-  const bool expected = PlainTest(needle, content.substr(0, content.find('\0')), codec);
-  const MatcherFactory factory(needle, codec);
-  for (bool helper : {false, true}) {
-    auto matcher = factory.New(helper);
+  const auto query = QueryInCodePage(needle, codec.Name());
+  const bool expected = PlainTest(query->Text(), content.substr(0, content.find('\0')), codec);
+  const MatcherFactory factory(*query);
+  for (auto thread : {MatcherFactory::Thread::Worker, MatcherFactory::Thread::Helper}) {
+    auto matcher = factory.New(thread);
     if (FeedInPieces(*matcher, content, seams) != expected) std::abort();
   }
   return 0;

@@ -20,7 +20,8 @@ TEST_F(DropTest, FilesAndFoldersAreListedInTheOrderDropped) {
   FileList expandedFolder;
   TFindTools().FindAllFiles(folder, expandedFolder);
   std::vector<std::string> expected{file};
-  for (std::size_t i = 0; i < expandedFolder.Count(); ++i) expected.push_back(expandedFolder.At(i));
+  std::string path;
+  for (std::size_t i = 0; expandedFolder.At(i, path); ++i) expected.push_back(path);
   expected.push_back(notUtf8);
   EXPECT_EQ(expandedFolder.Count(), 2u);  // the dot folder is left out
   EXPECT_EQ(ListA(), expected);

@@ -1,10 +1,9 @@
 #pragma once
-// The window's side of a search run: what the worker reads and writes of LISTA, LISTB, JDT and
-// Button4's Enabled state, for one run. The worker reads LISTA's list and appends to LISTB's
-// list directly (both are thread-safe); what the widgets must show is announced to the window on
-// the UI thread, coalesced: at most one pending "results grew" and one pending progress update
-// at a time. Once the window closes, nothing is announced any more and the run flag reads
-// cleared.
+// The window's side of a search run's output: LISTB's results, JDT's progress and the end of the
+// run, for one run. The worker appends to LISTB's list directly (it is thread-safe); what the
+// widgets must show is announced to the window on the UI thread, coalesced: at most one pending
+// "results grew" and one pending progress update at a time. Once the window closes, nothing is
+// announced any more.
 //
 // The announcements are queued calls, by name and without arguments, of these invokable methods
 // of the receiver: SearchResultsGrew(), SearchProgressed(), SearchEnded(). They carry no data
@@ -19,24 +18,22 @@
 #include <vector>
 
 #include "search/FileList.h"
-#include "search/SearchView.h"
+#include "search/RunSink.h"
 
-class WindowSearchView final : public SearchView {
+class WindowRunSink final : public RunSink {
  public:
   // What the run could not do, collected for the report at its end.
   struct Report {
     std::vector<std::pair<std::string, std::string>> skipped;  // path and reason, the first few
     std::size_t skippedCount = 0;
-    std::string failure;  // the error that ended the run, if any
+    std::string failure;  // the error that ended the run, if any (UTF-8)
   };
   static constexpr std::size_t kSkippedKept = 20;
 
   // receiver lives on the UI thread and calls Close() before it goes.
-  WindowSearchView(std::shared_ptr<FileList> files, std::shared_ptr<FileList> results,
-                   QObject* receiver);
+  WindowRunSink(std::shared_ptr<FileList> results, QObject* receiver);
 
   // UI thread.
-  void Stop() { runFlag_.store(false); }
   void Close();
   // Called when an announcement arrives, before the state it announces is read: a change after
   // this point is announced again.
@@ -47,13 +44,9 @@ class WindowSearchView final : public SearchView {
   Report TakeReport();
 
   // Worker thread.
-  bool FileAt(std::size_t i, std::string& path) override;
-  std::size_t FileCount() override;
-  std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) override;
   void AppendResult(const std::string& path) override;
   void SetMaximum(long long value) override;
   void SetPosition(long long value) override;
-  bool RunFlag() override;
   void ClearRunFlag() override;
   void FileSkipped(const std::string& path, const std::string& reason) override;
   void RunFailed(const std::string& message) override;
@@ -63,11 +56,9 @@ class WindowSearchView final : public SearchView {
   // set until the receiver has taken the announcement, and no second one is queued meanwhile.
   void Announce(std::atomic<bool>* pending, const char* method);
 
-  const std::shared_ptr<FileList> files_;
   const std::shared_ptr<FileList> results_;
   QObject* const receiver_;
 
-  std::atomic<bool> runFlag_{true};
   std::atomic<long long> maximum_{0};
   std::atomic<long long> position_{0};
   std::atomic<bool> resultsPending_{false};

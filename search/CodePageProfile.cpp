@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "TextCodec.h"
+#include "../platform/TextCodec.h"
 
 namespace {
 
@@ -107,8 +107,9 @@ CodePageProfile Probed(const TextCodec& codec) {
 }  // namespace
 
 const CodePageProfile& ProfileOf(const TextCodec& codec) {
-  static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<CodePageProfile>> profiles;
+  // Never destroyed: a helper thread let go at the end of a run may still be reading one.
+  static std::mutex& mutex = *new std::mutex;
+  static auto& profiles = *new std::map<std::string, std::unique_ptr<CodePageProfile>>;
   const std::string key = codec.IsUtf8() ? std::string("UTF-8") : codec.Name();
   std::lock_guard<std::mutex> lock(mutex);
   auto& slot = profiles[key];

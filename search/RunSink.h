@@ -1,0 +1,20 @@
+#pragma once
+// Where a run reports, from its worker's thread and in run order: results, skipped files, the
+// error that ended it, its progress, and the clearing of the run flag at its end. The window
+// shows them; findtext-bench prints them; tests record them.
+#include <string>
+
+class RunSink {
+ public:
+  virtual ~RunSink() = default;
+  virtual void SetMaximum(long long value) = 0;
+  virtual void SetPosition(long long value) = 0;
+  virtual void AppendResult(const std::string& path) = 0;
+  // A listed file that could not be searched; the run goes on without it. reason is UTF-8.
+  virtual void FileSkipped(const std::string& path, const std::string& reason) = 0;
+  // The error that ended the run before its files were searched (a pattern the engine rejects),
+  // as UTF-8 text.
+  virtual void RunFailed(const std::string& message) = 0;
+  // The last call of a run.
+  virtual void ClearRunFlag() = 0;
+};

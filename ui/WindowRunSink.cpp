@@ -1,0 +1,53 @@
+#include "WindowRunSink.h"
+
+#include <QMetaObject>
+
+WindowRunSink::WindowRunSink(std::shared_ptr<FileList> results, QObject* receiver)
+    : results_(std::move(results)), receiver_(receiver) {}
+
+void WindowRunSink::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closed_ = true;
+}
+
+WindowRunSink::Report WindowRunSink::TakeReport() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(report_, Report());
+}
+
+void WindowRunSink::AppendResult(const std::string& path) {
+  // Appended here, in run order; a clear on the UI thread falls before or after it, as it would
+  // if the UI thread appended.
+  results_->Append(path);
+  Announce(&resultsPending_, "SearchResultsGrew");
+}
+
+void WindowRunSink::SetMaximum(long long value) {
+  maximum_.store(value);
+  Announce(&progressPending_, "SearchProgressed");
+}
+
+void WindowRunSink::SetPosition(long long value) {
+  position_.store(value);
+  Announce(&progressPending_, "SearchProgressed");
+}
+
+void WindowRunSink::ClearRunFlag() { Announce(nullptr, "SearchEnded"); }
+
+void WindowRunSink::FileSkipped(const std::string& path, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (report_.skipped.size() < kSkippedKept) report_.skipped.emplace_back(path, reason);
+  ++report_.skippedCount;
+}
+
+void WindowRunSink::RunFailed(const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (report_.failure.empty()) report_.failure = message;
+}
+
+void WindowRunSink::Announce(std::atomic<bool>* pending, const char* method) {
+  if (pending && pending->exchange(true)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_) return;
+  QMetaObject::invokeMethod(receiver_, method, Qt::QueuedConnection);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <random>
 
 #include "platform/AnsiCodePage.h"
@@ -91,4 +92,49 @@ TEST(WideText, UpperCaseFoldsAsciiOnly) {
   EXPECT_EQ(Pos(u"BC", u"ABCBC"), 2u);
   EXPECT_EQ(Pos(u"X", u"ABC"), 0u);
   EXPECT_EQ(Pos(u"", u"ABC"), 0u);
+}
+
+// Composing code pages hold a character back to combine it with an accent that may follow; an
+// undefined byte after it decodes after it, whole or split between two pieces.
+TEST(TextCodec, AnUndefinedByteAfterAHeldCharacterComesAfterIt) {
+  struct Page {
+    const char* name;
+    std::string undefined;
+    std::string held;          // bytes of two characters the converter holds back
+    std::u16string heldText;
+  } pages[] = {
+      {"CP1258", "\x81\x8A\x8D\x8E\x8F\x90\x9A\x9D\x9E", "ab", u"ab"},
+      {"CP1255",
+       "\x81\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xCA\xD9\xDA\xDB\xDC\xDD\xDE\xDF\xFB\xFC"
+       "\xFF",
+       "\xE0\xE1", u"\u05D0\u05D1"},
+  };
+  for (const Page& page : pages) {
+    const TextCodec codec(page.name);
+    for (char bad : page.undefined) {
+      const std::string content = page.held + bad + page.held;
+      const std::u16string expected = page.heldText + u'\uFFFD' + page.heldText;
+      EXPECT_EQ(codec.Decode(content), expected) << page.name << " " << int(bad & 0xFF);
+      for (std::size_t seam = 1; seam < content.size(); ++seam) {
+        auto decoder = codec.NewDecoder();
+        std::u16string out;
+        decoder->Decode(content.data(), seam, false, out);
+        decoder->Decode(content.data() + seam, content.size() - seam, true, out);
+        EXPECT_EQ(out, expected) << page.name << " " << int(bad & 0xFF) << " seam " << seam;
+      }
+    }
+  }
+}
+
+// The transliteration of what the code page cannot hold does not depend on the locale a program
+// has set: findtext-bench (no locale set) and the window (the user's) give the same text.
+TEST(TextCodec, TransliterationIsTheSameInEveryLocale) {
+  const TextCodec latin("CP1252");
+  const std::string before = latin.Encode(u"x\u0101");
+  for (const char* locale : {"C", "C.UTF-8", ""}) {
+    if (!std::setlocale(LC_ALL, locale)) continue;
+    EXPECT_EQ(latin.Encode(u"x\u0101"), before) << locale;
+  }
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(before, "xa");
 }

@@ -23,59 +23,52 @@ int Frequency(unsigned byte) {
 
 #if defined(__x86_64__)
 
-// One vector width: compares against up to N bytes at once, giving a bit per position.
+// A vector of bytes, as the compiler's vector extensions give it: compares and ors compile to
+// the instructions of whichever width the function they are inlined into is compiled for.
+template <std::size_t W>
+struct ByteVector {
+  typedef unsigned char type __attribute__((vector_size(W)));
+};
+
+// One vector width: how a compare result becomes one bit per position.
 struct Sse2 {
   static constexpr std::size_t kWidth = 16;
+  using Vec = ByteVector<16>::type;
   using Mask = unsigned;
-  template <int N>
-  struct Bytes {
-    __m128i c[N];
-    explicit Bytes(const unsigned char* bytes) {
-      for (int i = 0; i < N; ++i) c[i] = _mm_set1_epi8(char(bytes[i]));
-    }
-    Mask Hits(const unsigned char* at) const {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      __m128i e = _mm_cmpeq_epi8(v, c[0]);
-      for (int i = 1; i < N; ++i) e = _mm_or_si128(e, _mm_cmpeq_epi8(v, c[i]));
-      return Mask(_mm_movemask_epi8(e));
-    }
-  };
+  static Mask Bits(const Vec& e) { return Mask(_mm_movemask_epi8(__m128i(e))); }
 };
-
 struct Avx2 {
   static constexpr std::size_t kWidth = 32;
+  using Vec = ByteVector<32>::type;
   using Mask = unsigned;
-  template <int N>
-  struct Bytes {
-    __m256i c[N];
-    __attribute__((target("avx2"))) explicit Bytes(const unsigned char* bytes) {
-      for (int i = 0; i < N; ++i) c[i] = _mm256_set1_epi8(char(bytes[i]));
-    }
-    __attribute__((target("avx2"))) Mask Hits(const unsigned char* at) const {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-      __m256i e = _mm256_cmpeq_epi8(v, c[0]);
-      for (int i = 1; i < N; ++i) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(v, c[i]));
-      return Mask(_mm256_movemask_epi8(e));
-    }
-  };
+  __attribute__((target("avx2"))) static Mask Bits(const Vec& e) {
+    return Mask(_mm256_movemask_epi8(__m256i(e)));
+  }
 };
-
 struct Avx512 {
   static constexpr std::size_t kWidth = 64;
+  using Vec = ByteVector<64>::type;
   using Mask = unsigned long long;
-  template <int N>
-  struct Bytes {
-    __m512i c[N];
-    __attribute__((target("avx512bw"))) explicit Bytes(const unsigned char* bytes) {
-      for (int i = 0; i < N; ++i) c[i] = _mm512_set1_epi8(char(bytes[i]));
-    }
-    __attribute__((target("avx512bw"))) Mask Hits(const unsigned char* at) const {
-      const __m512i v = _mm512_loadu_si512(at);
-      __mmask64 e = _mm512_cmpeq_epi8_mask(v, c[0]);
-      for (int i = 1; i < N; ++i) e |= _mm512_cmpeq_epi8_mask(v, c[i]);
-      return e;
-    }
-  };
+  __attribute__((target("avx512bw"))) static Mask Bits(const Vec& e) {
+    return _mm512_movepi8_mask(__m512i(e));
+  }
+};
+
+// Where a vector of content holds one of N bytes.
+template <class Width, int N>
+struct AnyOf {
+  using Vec = typename Width::Vec;
+  Vec c[N];
+  explicit AnyOf(const unsigned char* bytes) {
+    for (int i = 0; i < N; ++i) c[i] = Vec{} + bytes[i];
+  }
+  typename Width::Mask Hits(const unsigned char* at) const {
+    Vec v;
+    std::memcpy(&v, at, sizeof v);
+    Vec e = Vec(v == c[0]);
+    for (int i = 1; i < N; ++i) e |= Vec(v == c[i]);
+    return Width::Bits(e);
+  }
 };
 
 // The vector loop: candidates where both anchors hold one of their bytes, checked in full.
@@ -87,8 +80,8 @@ std::size_t Scan(const NeedleScanner& needle, const unsigned char* data, std::si
                  std::size_t off2, const unsigned char* bytes2, std::size_t& resume) {
   const std::size_t length = needle.Length();
   const std::size_t reach = std::max(off1, off2) + Width::kWidth;
-  const typename Width::template Bytes<N1> c1(bytes1);
-  const typename Width::template Bytes<N2> c2(bytes2);
+  const AnyOf<Width, N1> c1(bytes1);
+  const AnyOf<Width, N2> c2(bytes2);
   std::size_t p = from;
   for (; p + reach <= size; p += Width::kWidth) {
     typename Width::Mask mask = c1.Hits(data + p + off1) & c2.Hits(data + p + off2);

@@ -16,8 +16,6 @@ class MatcherFactory {
   explicit MatcherFactory(const Query& query);
   ~MatcherFactory();
 
-  // Plain mode searches bytes without decoding.
-  bool SearchesBytes() const { return bytes_ != nullptr; }
   // A matcher for the worker's thread, or for a helper's (which leaves to the worker the files
   // that need the expression engine).
   enum class Thread { Worker, Helper };

@@ -16,8 +16,6 @@ class NeedleScanner {
   explicit NeedleScanner(const std::vector<ByteSet>& sets);  // at least one set
 
   std::size_t Length() const { return length_; }
-  // Some set is empty: the needle can never occur.
-  bool Impossible() const { return impossible_; }
   // The first position p >= from with p + Length() <= size where the needle occurs, or npos.
   std::size_t Find(const char* data, std::size_t size, std::size_t from) const;
 

@@ -22,7 +22,7 @@ PatternMatcher OnTheWorker(const std::string& pattern) {
 }  // namespace
 
 TEST(PlainTest, FoldsAsciiLettersOnly) {
-  const TextCodec latin("CP1252"), gbk("CP936"), utf8("UTF-8");
+  const TextCodec latin("CP1252"), gbk("CP936"), utf8("UTF-8"), vietnamese("CP1258");
   struct Case {
     const TextCodec& codec;
     std::string text, content;
@@ -44,6 +44,8 @@ TEST(PlainTest, FoldsAsciiLettersOnly) {
       {gbk, "a", "\xD6" "a", false},            // "a" as a trail byte is no "a"
       {utf8, "\xE4\xB8\xAD", "x\xE4\xB8\xADy", true},
       {utf8, "\xC3\xA9", "\xC3\x89", false},    // é vs É in UTF-8
+      // A composing code page holds "b" back; the undefined byte after it decodes after it.
+      {vietnamese, "ab", "AB\x81", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlainTest(c.text, c.content, c.codec), c.match)

@@ -36,6 +36,5 @@ TEST(NeedleScanner, AnEmptySetNeverMatches) {
   std::vector<NeedleScanner::ByteSet> sets(2);
   sets[0].set('a');
   const NeedleScanner scanner(sets);
-  EXPECT_TRUE(scanner.Impossible());
   EXPECT_EQ(scanner.Find("aaaa", 4, 0), NeedleScanner::npos);
 }

@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "search/MatcherFactory.h"
 #include "TestQuery.h"
+#include "search/BytePlainMatcher.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(PlainFastPath, EqualsDecodingOverRandomContents) {
       const auto query = QueryInCodePage(needle, page.name);
       const MatcherFactory factory(*query);
       ++cases;
-      bytePlans += factory.SearchesBytes();
+      bytePlans += BytePlainSearch::Plan(query->Wide(), query->Codec()) != nullptr;
       const bool expected =
           PlainTest(query->Text(), content.substr(0, content.find('\0')), codec);
       matches += expected;

@@ -14,6 +14,7 @@
 #include <future>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "RecordingSearchView.h"
 #include "TempTree.h"
@@ -302,4 +303,74 @@ TEST_F(FaultSuite, HostileSearchTexts) {
   }
   // A character the code page cannot hold becomes "?" and finds only a "?".
   EXPECT_EQ(AnsiCodec().Encode(u"中"), "?");
+}
+
+namespace {
+
+// A file of `size` bytes, holes and all, whose first bytes are `content`.
+void WriteSparse(const std::string& path, const std::string& content, off_t size) {
+  const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
+  ASSERT_EQ(ftruncate(fd, size), 0);
+  close(fd);
+}
+
+}  // namespace
+
+// Pattern mode holds the content as it comes, never what the file's size announces: a huge
+// sparse file costs its content, and a content past the engine's budget is skipped with a
+// reason unless it cannot match at all.
+TEST_F(FaultSuite, PatternModeHoldsTheContentNotTheFileSize) {
+  const std::string content = std::string(300 << 10, 'x') + " the needle";
+  const std::string sparse = tree.Path("sparse-100g");
+  WriteSparse(sparse, content, off_t(100) << 30);
+  const std::string sparse5 = tree.Path("sparse-5g");
+  WriteSparse(sparse5, "no match here", off_t(5) << 30);
+  PeakResidentKiB(true);
+  RunResult run = DropAndSearch({sparse, sparse5}, "nee*dle");
+  EXPECT_EQ(run.results, Strings{sparse});
+  EXPECT_TRUE(run.skipped.empty());
+  EXPECT_LT(PeakResidentKiB(false), 64 * 1024 + long(content.size() >> 10) + 64 * 1024);
+}
+
+TEST_F(FaultSuite, AContentPastThePatternBudgetIsSkippedOnlyWhenItCouldMatch) {
+#ifdef FINDTEXT_SANITIZED
+  GTEST_SKIP() << "writes and reads over 1 GiB: left to the plain build";
+#endif
+  const std::string big = tree.Path("big.log");
+  {
+    std::string block(std::size_t(1) << 20, 'y');
+    std::ofstream out(big, std::ios::binary);
+    for (int i = 0; i < 1100; ++i) out.write(block.data(), std::streamsize(block.size()));
+    out << "the needle at the end";
+  }
+  RunResult without = DropAndSearch({big}, "zebr*a");  // its literal never occurs: no match
+  EXPECT_TRUE(without.results.empty());
+  EXPECT_TRUE(without.skipped.empty());
+  RunResult with = DropAndSearch({big}, "nee*dle");
+  EXPECT_TRUE(with.results.empty());
+  EXPECT_EQ(with.skipped, std::set<std::string>{big + ": too large for a pattern search"});
+  unlink(big.c_str());
+}
+
+// The expression engine cannot be interrupted inside a file: closing does not wait for it (the
+// run is let go), and the run ends on its own once the engine is done.
+TEST_F(FaultSuite, ClosingDoesNotWaitForTheEngine) {
+  const std::string as = tree.File("as", std::string(40000, 'a'));
+  auto view = std::make_shared<RecordingSearchView>();
+  view->files.Append(as);
+  SThread worker(false, std::make_shared<const Query>(u"(?>a*)*b|c", false), view->View());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto start = std::chrono::steady_clock::now();
+  const bool ended = worker.Abandon(std::chrono::milliseconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  if (!ended) {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (!worker.Finished() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(worker.Finished());
+  // Let go "now": the end-of-run steps never came.
+  EXPECT_NE(view->Events().back(), "end");
 }

@@ -28,6 +28,9 @@ std::vector<std::string> BenchResults(const char* codePage, bool utf8, const QSt
 using SameAsBench = WindowTest;
 
 TEST_F(SameAsBench, EveryTextGivesTheSameResults) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "starts findtext-bench, which ThreadSanitizer does not allow after threads";
+#endif
   // Contents in both code pages and in UTF-8, with what transliteration makes of the texts.
   Write("t/latin.txt", "x\xE9 and xa and x? and \xC4rger");
   Write("t/gbk.txt", "\xD6\xD0\xCE\xC4 x?y");

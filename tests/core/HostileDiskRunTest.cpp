@@ -265,46 +265,6 @@ TEST_F(HostileDiskRun, ASlowFileIsFoundAndLeftWithinAPiece) {
   }
 }
 
-// Files whose size says nothing of their content: 100 GiB reported with 300 KiB of text before
-// the zero bytes, and 10 bytes reported with 1 MiB served.
-TEST_F(HostileDiskRun, SizesThatLie) {
-  const std::string small = tree.File("small.txt", "nothing");
-  struct Case {
-    const char* what;
-    const char* file;
-    const char* text;
-    unsigned helpers;
-    bool behindSmall;  // where a helper takes it
-  } cases[] = {
-      {"huge, plain", "huge", "needle", 0, false},
-      {"huge, pattern", "huge", "nee*dle", 0, false},
-      {"huge, pattern, held by a helper", "huge", "nee*dle", 1, true},
-      {"liar, plain", "liar", "needle", 0, false},
-      {"liar, pattern", "liar", "nee*dle", 0, false},
-  };
-  for (const Case& c : cases) {
-    auto fs = Mount();
-    if (!fs) {
-      GTEST_SKIP() << why_;
-    }
-    RunPlan plan;
-    plan.paths = c.behindSmall ? Strings{small, fs->Path(c.file)} : Strings{fs->Path(c.file)};
-    plan.text = c.text;
-    plan.helpers = c.helpers;
-    plan.bound = seconds(30);
-    const long before = ResetPeakResidentKiB();
-    const RunRecord run = RunOn(*fs, plan);
-    const long growthKiB = StatusKiB("VmHWM:") - before;
-    Report(std::string(c.what) + " (peak memory +" + std::to_string(growthKiB / 1024) + " MiB)", run);
-    EXPECT_TRUE(run.inBound) << c.what << ": " << Describe(run);
-    EXPECT_EQ(run.results, Strings{fs->Path(c.file)}) << c.what;
-    EXPECT_EQ(run.skipped, Strings{}) << c.what;
-#ifndef FINDTEXT_SANITIZED  // the sanitizers' own memory would count
-    EXPECT_LT(growthKiB, 64 * 1024) << c.what;
-#endif
-  }
-}
-
 // Dropping folders of the mount: a graph of links with 2^40 routes, a link back up, and a tree
 // deeper than 4,096 bytes. Each real folder is listed once, every file is listed, and the drop
 // ends in time.
@@ -352,5 +312,46 @@ TEST_F(HostileDiskRun, DropsOfLinkGraphsAndDeepTrees) {
     if (inBound && std::count(c.names.begin(), c.names.end(), "needle.txt") > 0) {
       EXPECT_TRUE(deepListed) << c.what << ": the file below 4,096 bytes of path";
     }
+  }
+}
+
+// Files whose size says nothing of their content: 100 GiB reported with 300 KiB of text before
+// the zero bytes, and 10 bytes reported with 1 MiB served. Last in the file: a reader that sizes
+// its buffer from the reported size makes a sanitizer build abort the whole binary here.
+TEST_F(HostileDiskRun, SizesThatLie) {
+  const std::string small = tree.File("small.txt", "nothing");
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* text;
+    unsigned helpers;
+    bool behindSmall;  // where a helper takes it
+  } cases[] = {
+      {"huge, plain", "huge", "needle", 0, false},
+      {"huge, pattern", "huge", "nee*dle", 0, false},
+      {"huge, pattern, held by a helper", "huge", "nee*dle", 1, true},
+      {"liar, plain", "liar", "needle", 0, false},
+      {"liar, pattern", "liar", "nee*dle", 0, false},
+  };
+  for (const Case& c : cases) {
+    auto fs = Mount();
+    if (!fs) {
+      GTEST_SKIP() << why_;
+    }
+    RunPlan plan;
+    plan.paths = c.behindSmall ? Strings{small, fs->Path(c.file)} : Strings{fs->Path(c.file)};
+    plan.text = c.text;
+    plan.helpers = c.helpers;
+    plan.bound = seconds(30);
+    const long before = ResetPeakResidentKiB();
+    const RunRecord run = RunOn(*fs, plan);
+    const long growthKiB = StatusKiB("VmHWM:") - before;
+    Report(std::string(c.what) + " (peak memory +" + std::to_string(growthKiB / 1024) + " MiB)", run);
+    EXPECT_TRUE(run.inBound) << c.what << ": " << Describe(run);
+    EXPECT_EQ(run.results, Strings{fs->Path(c.file)}) << c.what;
+    EXPECT_EQ(run.skipped, Strings{}) << c.what;
+#ifndef FINDTEXT_SANITIZED  // the sanitizers' own memory would count
+    EXPECT_LT(growthKiB, 64 * 1024) << c.what;
+#endif
   }
 }

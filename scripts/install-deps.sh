@@ -7,6 +7,7 @@ packages=(
   libboost-regex-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
+  libfuse3-dev fuse3
   fonts-wqy-microhei
 )
 packages+=("$@")

@@ -28,6 +28,9 @@ BUILD_DIR="$root/build-tsan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=t
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/sanitizer/tsan.supp"
 # The tests whose runs share state between the worker and its owner.
 "$root/build-tsan/tests/core/core_tests" --gtest_filter='SearchRun*:ReadAheadRun*:FaultSuite*'
+# Runs stopped on a hostile file system (skipped where FUSE is not available); on their own, so
+# that a run that takes the binary down there cannot hide the others' results.
+"$root/build-tsan/tests/core/core_tests" --gtest_filter='HostileDiskRun*'
 # The window, whose runs share the file lists and the run's state with the worker.
 "$root/build-tsan/tests/window/window_tests"
 

@@ -23,6 +23,8 @@
 #include "platform/AnsiCodePage.h"
 #include "search/DroppedItem.h"
 #include "search/FileList.h"
+#include "platform/TextCodec.h"
+#include "search/Query.h"
 #include "search/SThread.h"
 
 using Strings = std::vector<std::string>;
@@ -45,14 +47,6 @@ bool WaitUntil(const std::function<bool()>& done, Clock::duration limit) {
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// The recording view with the files ahead shown to the helpers, as the window shows them.
-class AheadView : public RecordingSearchView {
- public:
-  std::vector<std::string> FilesAhead(std::size_t first, std::size_t max) override {
-    return files.Slice(first, max);
-  }
-};
 
 // What the test asks of the running run: nothing, the stop button, or closing the window.
 enum class Ask { Nothing, Stop, Close };
@@ -81,23 +75,23 @@ struct RunRecord {
 // Every call on the run and its view is in here: the one place to port when the run's interface
 // changes.
 RunRecord RunOn(HostileFs& fs, const RunPlan& plan) {
-  auto view = std::make_shared<AheadView>();
-  view->files.Append(plan.paths);
+  auto view = std::make_shared<RecordingSearchView>();
+  for (const std::string& path : plan.paths) view->files.Append(path);
   view->beforeFileAt = plan.beforeFileAt;
-  SThread worker(true, plan.text, false, view);
+  SThread worker(true, std::make_shared<const Query>(DecodeUtf8(plan.text), false), view->View());
   worker.SetReadAheadThreads(plan.helpers);
   worker.Start();
 
   RunRecord record;
   if (plan.ask != Ask::Nothing && plan.askWhen) WaitUntil(plan.askWhen, seconds(5));
   const auto asked = Clock::now();
-  if (plan.ask == Ask::Stop) view->runFlag = false;  // the stop button
-  if (plan.ask == Ask::Close) worker.Abandon();        // closing the window
+  if (plan.ask == Ask::Stop) worker.Stop(StopToken::Level::AfterFile);  // the stop button
+  if (plan.ask == Ask::Close) worker.Stop(StopToken::Level::Now);       // closing the window
   const auto finished = [&] { return worker.Finished(); };
   record.inBound = WaitUntil(finished, plan.bound);
   if (!record.inBound && plan.ask != Ask::Close) {
     record.closed = true;
-    worker.Abandon();
+    worker.Stop(StopToken::Level::Now);
   }
   if (!record.inBound && !WaitUntil(finished, seconds(1))) {
     record.broken = true;
@@ -219,7 +213,8 @@ TEST_F(HostileDiskRun, StopEndsARunWhateverFileIsInHand) {
   }
 }
 
-// A slow disk: 16 KiB per read, 50 ms each, 3.2 s for the whole file.
+// A slow disk: 16 KiB per read, 50 ms each, 3.2 s for the whole file. Stop finishes the file in
+// hand (its size is known); closing leaves it within a piece.
 TEST_F(HostileDiskRun, ASlowFileIsFoundAndLeftWithinAPiece) {
   const std::string small = tree.File("small.txt", "needle");
   struct Case {
@@ -251,7 +246,8 @@ TEST_F(HostileDiskRun, ASlowFileIsFoundAndLeftWithinAPiece) {
         std::this_thread::sleep_for(milliseconds(200));
         return true;
       };
-      plan.bound = seconds(1);  // twenty pieces' time
+      // Closing: twenty pieces' time. Stop: the rest of the file.
+      plan.bound = c.ask == Ask::Close ? seconds(1) : seconds(6);
     }
     const RunRecord run = RunOn(mount, plan);
     Report(c.what, run);
@@ -261,6 +257,7 @@ TEST_F(HostileDiskRun, ASlowFileIsFoundAndLeftWithinAPiece) {
     }
     if (c.ask == Ask::Stop) {
       EXPECT_TRUE(run.endedNormally) << c.what;
+      EXPECT_EQ(run.results, Strings{fs->Path("slow")}) << c.what << ": the file in hand is finished";
     }
   }
 }

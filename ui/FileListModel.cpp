@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
 #include <climits>
@@ -44,10 +45,19 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= announced_) return {};
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+      index.row() >= announced_)
+    return {};
   std::string path;
   if (!files_->At(static_cast<std::size_t>(index.row()), path)) return {};
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  const QString shown = QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  return role == Qt::ToolTipRole ? PlainToolTip(shown) : shown;
+}
+
+QString PlainToolTip(const QString& text) {
+  // A tooltip takes any text that looks like HTML as HTML; this is HTML that shows text as it is,
+  // on one line however long.
+  return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {

@@ -1,12 +1,15 @@
 #pragma once
 // JDT's bar. A run leaves it at maximum 0, position 0, which is an empty bar; QProgressBar would
-// draw a range of 0..0 as an endless busy indicator, so that range is drawn as empty here.
+// draw a range of 0..0 as an endless busy indicator, so that range is drawn as empty here. Its
+// text, which is not drawn, is "i / n" for a screen reader.
 #include <QProgressBar>
 #include <QStyleOptionProgressBar>
 
 class ProgressBar : public QProgressBar {
  public:
   using QProgressBar::QProgressBar;
+
+ QString text() const override { return QStringLiteral("%1 / %2").arg(value()).arg(maximum()); }
 
  protected:
   void initStyleOption(QStyleOptionProgressBar* option) const override {

@@ -20,7 +20,9 @@
 #include "ExceptionBox.h"
 #include "FileListModel.h"
 #include "FindTextApplication.h"
+#include "EnterClicksButton.h"
 #include "PathUrl.h"
+#include "ResultPreview.h"
 #include "SkippedFilesReport.h"
 #include "WindowSearchView.h"
 #include "platform/AnsiCodePage.h"
@@ -35,17 +37,29 @@ QString ShownPath(const std::string& path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
-void CopyToClipboard(const std::string& path) {
-  QGuiApplication::clipboard()->setText(ShownPath(path));
+// The text as designed, and beside it the file URL of the exact bytes, so that a name that is
+// not UTF-8 still names its file where the clipboard is taken as URIs. url names the file a
+// copied name belongs to.
+void CopyToClipboard(const std::string& text, const std::string& url) {
+  auto* mime = new QMimeData;
+  mime->setUrls({FileUrlOfPath(url)});
+  mime->setText(ShownPath(text));
+  QGuiApplication::clipboard()->setMimeData(mime);
 }
+
+void CopyToClipboard(const std::string& path) { CopyToClipboard(path, path); }
 
 int ClampToInt(long long value) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-// Local file paths of a drag, in the order given.
-std::vector<std::string> DroppedPaths(const QMimeData* mime) {
+// Local file paths of a drag, in the order given. A drag that began in this window (a result
+// dragged a little by accident) brings none: it is no drop from the desktop.
+std::vector<std::string> DroppedPaths(const QDropEvent* event, const QWidget* window) {
   std::vector<std::string> paths;
+  const auto* source = qobject_cast<const QWidget*>(event->source());
+  if (source && source->window() == window) return paths;
+  const QMimeData* mime = event->mimeData();
   if (!mime || !mime->hasUrls()) return paths;
   std::string path;
   for (const QUrl& url : mime->urls())
@@ -69,6 +83,8 @@ TForm1::TForm1(QWidget* parent)
       refreshTimer_(new QTimer(this)) {
   setupUi(this);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
+  for (QPushButton* button : {Button1, Button2, Button3, Button4}) EnterClicksButton::Install(button);
+  new ResultPreview(LISTB, listBItems_, [this] { return ResultPreview::Search{runText_, runUtf8_}; });
   LISTA->setModel(listAItems_);
   LISTB->setModel(listBItems_);
   setAcceptDrops(true);
@@ -131,6 +147,7 @@ void TForm1::Button1Click(QObject*) {
 
   view_ = std::make_shared<WindowSearchView>(listAItems_->Files(), listBItems_->Files(), this);
   runUtf8_ = utf8;
+  runText_ = text;
   try {
     worker_ = std::make_unique<SThread>(false, std::move(text), utf8, view_);
   } catch (...) {
@@ -170,7 +187,8 @@ void TForm1::LISTBDblClick(QObject*) {
 void TForm1::N2Click(QObject*) {
   const int index = ItemIndex(LISTB);
   if (index < 0) return;
-  CopyToClipboard(ExtractFileName(listBItems_->Item(index)));
+  const std::string path = listBItems_->Item(index);
+  CopyToClipboard(ExtractFileName(path), path);
 }
 
 void TForm1::N4Click(QObject*) { CopyToClipboard(listBItems_->Item(ItemIndex(LISTB))); }
@@ -228,7 +246,7 @@ void TForm1::EndRun() {
     ShowExceptionBox(QString::fromStdU16String(runUtf8_ ? DecodeUtf8(report.failure)
                                                         : AnsiCodec().Decode(report.failure)));
   }
-  if (report.skippedCount > 0) ShowExceptionBox(SkippedFilesReport(report));
+  if (report.skippedCount > 0) ShowNoticeBox(SkippedFilesReport(report));
 }
 
 void TForm1::StopWorker() {
@@ -250,15 +268,15 @@ void TForm1::StopWorker() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+  const std::vector<std::string> paths = DroppedPaths(event, this);
   if (paths.empty()) return;
   event->acceptProposedAction();
   Run([this, &paths] { WMDropFiles(paths); });
@@ -280,8 +298,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == LISTB && type == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    // As N4, but with nothing selected there is nothing to copy, and no error either.
-    if (ItemIndex(LISTB) >= 0) Run([this] { N4Click(LISTB); });
+    // As N4, but on the current row when none is selected (as after tabbing in); with neither
+    // there is nothing to copy, and no error either.
+    if (ItemIndex(LISTB) >= 0)
+      Run([this] { N4Click(LISTB); });
+    else if (LISTB->currentIndex().isValid())
+      Run([this] { CopyToClipboard(listBItems_->Item(LISTB->currentIndex().row())); });
     return true;
   }
   // The popup acts on the selected result: a right-click leaves the selection as it is.

@@ -74,5 +74,6 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   std::shared_ptr<WindowSearchView> view_;
   std::unique_ptr<SThread> worker_;
   bool runUtf8_ = false;
+  std::string runText_;  // the last run's search text in its encoding, for the result preview
   bool workerLeftRunning_ = false;
 };

@@ -6,9 +6,18 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <unistd.h>
 
 #include "ListIndexError.h"
 #include "PathUrl.h"
+
+namespace {
+
+QString OwnDragFormat() { return QStringLiteral("application/x-findtext-drag"); }
+// The process: a drag from another findtext window is a drop like any other.
+QByteArray OwnDragMark() { return QByteArray::number(qint64(getpid())); }
+
+}  // namespace
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -65,7 +74,7 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
-QStringList FileListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+QStringList FileListModel::mimeTypes() const { return {QStringLiteral("text/uri-list"), OwnDragFormat()}; }
 
 QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
   QList<QUrl> urls;
@@ -76,7 +85,12 @@ QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
   if (urls.isEmpty()) return nullptr;
   auto* mime = new QMimeData;
   mime->setUrls(urls);
+  mime->setData(OwnDragFormat(), OwnDragMark());
   return mime;
+}
+
+bool FileListModel::IsOwnDrag(const QMimeData* mime) {
+  return mime && mime->data(OwnDragFormat()) == OwnDragMark();
 }
 
 Qt::DropActions FileListModel::supportedDragActions() const { return Qt::CopyAction; }

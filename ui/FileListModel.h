@@ -36,6 +36,10 @@ class FileListModel : public QAbstractListModel {
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   Qt::DropActions supportedDragActions() const override;
 
+  // True for what a row of this process dragged carries: a drag that begins and ends in the
+  // window. (QDropEvent::source() tells the same where the platform runs drags in the process.)
+  static bool IsOwnDrag(const QMimeData* mime);
+
  private:
   std::shared_ptr<FileList> files_ = std::make_shared<FileList>();
   int announced_ = 0;

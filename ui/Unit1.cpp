@@ -58,8 +58,8 @@ int ClampToInt(long long value) {
 std::vector<std::string> DroppedPaths(const QDropEvent* event, const QWidget* window) {
   std::vector<std::string> paths;
   const auto* source = qobject_cast<const QWidget*>(event->source());
-  if (source && source->window() == window) return paths;
   const QMimeData* mime = event->mimeData();
+  if ((source && source->window() == window) || FileListModel::IsOwnDrag(mime)) return paths;
   if (!mime || !mime->hasUrls()) return paths;
   std::string path;
   for (const QUrl& url : mime->urls())

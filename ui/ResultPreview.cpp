@@ -85,7 +85,13 @@ void ResultPreview::Show(int row, const QPoint& globalPos) {
                      list_->visualRect(index));
   // Pattern mode as the run decides it: a "*" in the text.
   const std::u16string typed = search.utf8 ? DecodeUtf8(search.text) : AnsiCodec().Decode(search.text);
-  Request request{++lastId_, results_->Item(row), search.text,
+  std::string path;
+  try {
+    path = results_->Item(row);
+  } catch (const std::exception&) {
+    return;  // called from event code, which lets nothing through
+  }
+  Request request{++lastId_, std::move(path), search.text,
                   search.utf8 ? std::string("UTF-8") : AnsiCodec().Name(), Pos(u"*", typed) > 0};
   std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->waiting = std::move(request);

@@ -31,6 +31,9 @@ struct ResultPreview::Shared {
   ResultPreview* receiver;  // null once the preview has gone
   std::optional<Request> waiting;
   bool serving = false;
+  // The last answer, taken by the window: the call that announces it carries no data.
+  quint64 answeredId = 0;
+  QString answer;
 };
 
 namespace {
@@ -122,15 +125,21 @@ void ResultPreview::Serve(std::shared_ptr<Shared> shared) {
       line = kNoMatchNow.toHtmlEscaped();
     }
     std::lock_guard<std::mutex> lock(shared->mutex);
-    if (shared->receiver)
-      QMetaObject::invokeMethod(shared->receiver, "Ready", Qt::QueuedConnection,
-                                Q_ARG(quint64, request.id), Q_ARG(QString, line));
+    shared->answeredId = request.id;
+    shared->answer = std::move(line);
+    if (shared->receiver) QMetaObject::invokeMethod(shared->receiver, "Ready", Qt::QueuedConnection);
   }
 }
 
-void ResultPreview::Ready(quint64 id, const QString& line) {
-  // Only the newest request's answer, and only while its tooltip is still up.
-  if (id != lastId_ || !QToolTip::isVisible()) return;
+void ResultPreview::Ready() {
+  QString line;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    // Only the newest request's answer, and only while its tooltip is still up.
+    if (shared_->answeredId != lastId_ || !QToolTip::isVisible()) return;
+    line = std::move(shared_->answer);
+    shared_->answer = QString();
+  }
   const QModelIndex index = results_->index(row_);
   if (!index.isValid()) return;
   QToolTip::showText(at_, Tip(pathTip_, line), list_->viewport(), list_->visualRect(index));

@@ -40,7 +40,7 @@ class ResultPreview : public QObject {
   struct Request;
   struct Shared;
   static void Serve(std::shared_ptr<Shared> shared);
-  Q_INVOKABLE void Ready(quint64 id, const QString& line);
+  Q_INVOKABLE void Ready();
 
   QListView* const list_;
   FileListModel* const results_;

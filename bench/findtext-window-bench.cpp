@@ -1,16 +1,18 @@
 // Times a search run in the real window, offscreen or on a display: drops the paths, types the
 // text, presses Enter and waits for the run to end, while a probe thread measures how long the
 // event loop takes to answer an event posted every 10 ms.
-//   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] [--close-after MS]
-//                         --text TEXT PATH...
+//   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] [--grab-popup PNG]
+//                         [--grab-report PNG] [--close-after MS] --text TEXT PATH...
 // stderr: files listed, seconds dropping and from Enter to run end, results, and the worst and
 // median latency of the event loop during the run. With --close-after, the window is closed that
 // long after Enter, and the time the close took is printed instead; the program then ends as
-// findtext does.
+// findtext does. --grab-popup opens the popup menu on the first result after the run and grabs
+// it; --grab-report grabs the last message box the run showed (instead of waiting for a click).
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
@@ -22,6 +24,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QTest>
+#include <memory>
 
 #include "ExceptionBox.h"
 #include "FileListModel.h"
@@ -64,7 +69,7 @@ class LatencyProbe : public QObject {
 int Usage() {
   std::fprintf(stderr,
                "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] "
-               "[--close-after MS] --text TEXT PATH...\n");
+               "[--grab-popup PNG] [--grab-report PNG] [--close-after MS] --text TEXT PATH...\n");
   return 2;
 }
 
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
   bool utf8 = false;
   bool haveText = false;
   QString text;
-  QString grab;
+  QString grab, grabPopup, grabReport;
   int closeAfterMs = -1;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
     if (arg == "--utf8") {
       utf8 = true;
     } else if (arg == "--codepage" || arg == "--text" || arg == "--grab" ||
-               arg == "--close-after") {
+               arg == "--grab-popup" || arg == "--grab-report" || arg == "--close-after") {
       if (i + 1 >= argc) return Usage();
       const char* value = argv[++i];
       if (arg == "--text") {
@@ -91,6 +96,10 @@ int main(int argc, char** argv) {
         haveText = true;
       } else if (arg == "--grab") {
         grab = QString::fromLocal8Bit(value);
+      } else if (arg == "--grab-popup") {
+        grabPopup = QString::fromLocal8Bit(value);
+      } else if (arg == "--grab-report") {
+        grabReport = QString::fromLocal8Bit(value);
       } else if (arg == "--close-after") {
         closeAfterMs = std::atoi(value);
       } else {
@@ -110,8 +119,17 @@ int main(int argc, char** argv) {
   if (!haveText || paths.empty()) return Usage();
   AnsiCodec();
 
-  SetExceptionReporter([](const QString&, const QString& message) {
-    std::fprintf(stderr, "exception box: %s\n", message.toUtf8().constData());
+  bool grabFailed = false;
+  SetMessageReporter([&](QMessageBox::Icon icon, const QString& caption, const QString& message) {
+    std::fprintf(stderr, "%s box: %s\n", icon == QMessageBox::Warning ? "notice" : "exception",
+                 message.toUtf8().constData());
+    if (grabReport.isEmpty()) return;
+    // The box as it would show, grabbed once it is on the screen.
+    std::unique_ptr<QMessageBox> box(NewMessageBox(icon, caption, message));
+    box->show();
+    (void)QTest::qWaitForWindowExposed(box.get(), 1000);
+    QTest::qWait(100);
+    if (!box->grab().save(grabReport)) grabFailed = true;
   });
 
   TForm1 form;
@@ -193,6 +211,21 @@ int main(int argc, char** argv) {
   }
   if (!grab.isEmpty() && !form.grab().save(grab)) {
     std::fprintf(stderr, "findtext-window-bench: cannot write %s\n", qPrintable(grab));
+    return 1;
+  }
+  if (!grabPopup.isEmpty()) {
+    // As a right-click on the first result does, with that result selected.
+    const QModelIndex first = form.LISTBItems()->index(0);
+    if (first.isValid()) form.LISTB->setCurrentIndex(first);
+    const QRect row = first.isValid() ? form.LISTB->visualRect(first) : QRect(0, 0, 10, 10);
+    form.PopupMenu1->popup(form.LISTB->viewport()->mapToGlobal(row.center()));
+    (void)QTest::qWaitForWindowExposed(form.PopupMenu1, 1000);
+    QTest::qWait(100);
+    if (!form.PopupMenu1->grab().save(grabPopup)) grabFailed = true;
+    form.PopupMenu1->hide();
+  }
+  if (grabFailed) {
+    std::fprintf(stderr, "findtext-window-bench: cannot write a grabbed picture\n");
     return 1;
   }
   return 0;

@@ -1,18 +1,28 @@
 #include "ExceptionBox.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QPointer>
 #include <utility>
 
 namespace {
 
-void ShowMessageBox(const QString& caption, const QString& text) {
-  QMessageBox::critical(QApplication::activeWindow(), caption, text);
+void ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  QPointer<QMessageBox> box = NewMessageBox(icon, caption, text, QApplication::activeWindow());
+  box->exec();
+  delete box;  // unless its parent went while it was open
 }
 
-ExceptionReporter& CurrentReporter() {
-  static ExceptionReporter reporter = ShowMessageBox;
+MessageReporter& CurrentReporter() {
+  static MessageReporter reporter;  // empty: the message boxes
   return reporter;
+}
+
+void Report(QMessageBox::Icon icon, const QString& text) {
+  const QString caption = QGuiApplication::applicationDisplayName();
+  if (CurrentReporter())
+    CurrentReporter()(icon, caption, text);
+  else
+    ShowMessageBox(icon, caption, text);
 }
 
 }  // namespace
@@ -22,12 +32,32 @@ QString ExceptionBoxText(const QString& message) {
   return message;
 }
 
+QMessageBox* NewMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                           QWidget* parent) {
+  auto* box = new QMessageBox(icon, caption, QString(), QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);  // before the text, which would otherwise be sniffed as HTML
+  box->setText(text);
+  return box;
+}
+
+MessageReporter SetMessageReporter(MessageReporter reporter) {
+  return std::exchange(CurrentReporter(), std::move(reporter));
+}
+
 ExceptionReporter SetExceptionReporter(ExceptionReporter reporter) {
-  ExceptionReporter previous = std::move(CurrentReporter());
-  CurrentReporter() = reporter ? std::move(reporter) : ExceptionReporter(ShowMessageBox);
-  return previous;
+  MessageReporter previous =
+      reporter ? SetMessageReporter([reporter = std::move(reporter)](
+                     QMessageBox::Icon, const QString& caption,
+                     const QString& text) { reporter(caption, text); })
+               : SetMessageReporter({});
+  if (!previous) return {};
+  return [previous](const QString& caption, const QString& text) {
+    previous(QMessageBox::Critical, caption, text);
+  };
 }
 
 void ShowExceptionBox(const QString& message) {
-  CurrentReporter()(QGuiApplication::applicationDisplayName(), ExceptionBoxText(message));
+  Report(QMessageBox::Critical, ExceptionBoxText(message));
 }
+
+void ShowNoticeBox(const QString& text) { Report(QMessageBox::Warning, text); }

@@ -2,12 +2,22 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <unistd.h>
 
 #include "ListIndexError.h"
 #include "PathUrl.h"
+
+namespace {
+
+QString OwnDragFormat() { return QStringLiteral("application/x-findtext-drag"); }
+// The process: a drag from another findtext window is a drop like any other.
+QByteArray OwnDragMark() { return QByteArray::number(qint64(getpid())); }
+
+}  // namespace
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -44,10 +54,19 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= announced_) return {};
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+      index.row() >= announced_)
+    return {};
   std::string path;
   if (!files_->At(static_cast<std::size_t>(index.row()), path)) return {};
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  const QString shown = QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  return role == Qt::ToolTipRole ? PlainToolTip(shown) : shown;
+}
+
+QString PlainToolTip(const QString& text) {
+  // A tooltip takes any text that looks like HTML as HTML; this is HTML that shows text as it is,
+  // on one line however long.
+  return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
@@ -55,7 +74,7 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
-QStringList FileListModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+QStringList FileListModel::mimeTypes() const { return {QStringLiteral("text/uri-list"), OwnDragFormat()}; }
 
 QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
   QList<QUrl> urls;
@@ -66,7 +85,12 @@ QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
   if (urls.isEmpty()) return nullptr;
   auto* mime = new QMimeData;
   mime->setUrls(urls);
+  mime->setData(OwnDragFormat(), OwnDragMark());
   return mime;
+}
+
+bool FileListModel::IsOwnDrag(const QMimeData* mime) {
+  return mime && mime->data(OwnDragFormat()) == OwnDragMark();
 }
 
 Qt::DropActions FileListModel::supportedDragActions() const { return Qt::CopyAction; }

@@ -2,12 +2,16 @@
 // The model behind LISTA and LISTB: the paths of a FileList, one row each, shown decoded as
 // UTF-8. The list may grow from any thread; the rows follow on the UI thread when CatchUp is
 // called, so views see only rows that have been announced to them. Clearing goes through the
-// model. Rows drag out as file URLs.
+// model. Rows drag out as file URLs. Each row's tooltip is its full path, which a long
+// path's row may not show whole.
 #include <QAbstractListModel>
 #include <memory>
 #include <string>
 
 #include "search/FileList.h"
+
+// A tooltip's text that shows text exactly as it is, never as HTML.
+QString PlainToolTip(const QString& text);
 
 class FileListModel : public QAbstractListModel {
   Q_OBJECT
@@ -31,6 +35,10 @@ class FileListModel : public QAbstractListModel {
   QStringList mimeTypes() const override;
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   Qt::DropActions supportedDragActions() const override;
+
+  // True for what a row of this process dragged carries: a drag that begins and ends in the
+  // window. (QDropEvent::source() tells the same where the platform runs drags in the process.)
+  static bool IsOwnDrag(const QMimeData* mime);
 
  private:
   std::shared_ptr<FileList> files_ = std::make_shared<FileList>();

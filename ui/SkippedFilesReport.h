@@ -1,9 +1,15 @@
 #pragma once
 // The text that tells, once a run has ended, which listed files could not be read:
 // "有 N 个文件无法读取，未被搜索：", one line "<path>：<reason>" per file (at most
-// WindowRunSink::kSkippedKept), then "……另有 M 个" for the rest.
+// WindowRunSink::kSkippedKept), then "……另有 M 个" for the rest. It is a notice, shown with
+// ShowNoticeBox as it is.
 #include <QString>
+#include <string>
 
 #include "WindowRunSink.h"
 
 QString SkippedFilesReport(const WindowRunSink::Report& report);
+
+// A reason as the user reads it: the system's messages (strerror) come in the locale's language
+// and character set already; the search core's own few are given in Chinese.
+QString SkipReasonText(const std::string& reason);

@@ -19,7 +19,9 @@
 #include "ExceptionBox.h"
 #include "FileListModel.h"
 #include "FindTextApplication.h"
+#include "EnterClicksButton.h"
 #include "PathUrl.h"
+#include "ResultPreview.h"
 #include "SkippedFilesReport.h"
 #include "WindowRunSink.h"
 #include "platform/FileNames.h"
@@ -33,17 +35,29 @@ QString ShownPath(const std::string& path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
-void CopyToClipboard(const std::string& path) {
-  QGuiApplication::clipboard()->setText(ShownPath(path));
+// The text as designed, and beside it the file URL of the exact bytes, so that a name that is
+// not UTF-8 still names its file where the clipboard is taken as URIs. url names the file a
+// copied name belongs to.
+void CopyToClipboard(const std::string& text, const std::string& url) {
+  auto* mime = new QMimeData;
+  mime->setUrls({FileUrlOfPath(url)});
+  mime->setText(ShownPath(text));
+  QGuiApplication::clipboard()->setMimeData(mime);
 }
+
+void CopyToClipboard(const std::string& path) { CopyToClipboard(path, path); }
 
 int ClampToInt(long long value) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-// Local file paths of a drag, in the order given.
-std::vector<std::string> DroppedPaths(const QMimeData* mime) {
+// Local file paths of a drag, in the order given. A drag that began in this window (a result
+// dragged a little by accident) brings none: it is no drop from the desktop.
+std::vector<std::string> DroppedPaths(const QDropEvent* event, const QWidget* window) {
   std::vector<std::string> paths;
+  const auto* source = qobject_cast<const QWidget*>(event->source());
+  const QMimeData* mime = event->mimeData();
+  if ((source && source->window() == window) || FileListModel::IsOwnDrag(mime)) return paths;
   if (!mime || !mime->hasUrls()) return paths;
   std::string path;
   for (const QUrl& url : mime->urls())
@@ -67,6 +81,8 @@ TForm1::TForm1(QWidget* parent)
       refreshTimer_(new QTimer(this)) {
   setupUi(this);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
+  for (QPushButton* button : {Button1, Button2, Button3, Button4}) EnterClicksButton::Install(button);
+  new ResultPreview(LISTB, listBItems_, [this] { return runQuery_; });
   LISTA->setModel(listAItems_);
   LISTB->setModel(listBItems_);
   setAcceptDrops(true);
@@ -127,6 +143,7 @@ void TForm1::Button1Click(QObject*) {
   sink_ = std::make_shared<WindowRunSink>(listBItems_->Files(), this);
   try {
     auto query = std::make_shared<const Query>(SA->text().toStdU16String(), utf8);
+    runQuery_ = query;
     worker_ = std::make_unique<SThread>(false, std::move(query),
                                         SearchView{listAItems_->Files(), sink_});
   } catch (...) {
@@ -166,7 +183,8 @@ void TForm1::LISTBDblClick(QObject*) {
 void TForm1::N2Click(QObject*) {
   const int index = ItemIndex(LISTB);
   if (index < 0) return;
-  CopyToClipboard(ExtractFileName(listBItems_->Item(index)));
+  const std::string path = listBItems_->Item(index);
+  CopyToClipboard(ExtractFileName(path), path);
 }
 
 void TForm1::N4Click(QObject*) { CopyToClipboard(listBItems_->Item(ItemIndex(LISTB))); }
@@ -220,7 +238,7 @@ void TForm1::EndRun() {
   worker_.reset();
   sink_.reset();
   if (!report.failure.empty()) ShowExceptionBox(QString::fromStdString(report.failure));
-  if (report.skippedCount > 0) ShowExceptionBox(SkippedFilesReport(report));
+  if (report.skippedCount > 0) ShowNoticeBox(SkippedFilesReport(report));
 }
 
 void TForm1::StopWorker() {
@@ -232,15 +250,15 @@ void TForm1::StopWorker() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+  const std::vector<std::string> paths = DroppedPaths(event, this);
   if (paths.empty()) return;
   event->acceptProposedAction();
   Run([this, &paths] { WMDropFiles(paths); });
@@ -262,8 +280,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == LISTB && type == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    // As N4, but with nothing selected there is nothing to copy, and no error either.
-    if (ItemIndex(LISTB) >= 0) Run([this] { N4Click(LISTB); });
+    // As N4, but on the current row when none is selected (as after tabbing in); with neither
+    // there is nothing to copy, and no error either.
+    if (ItemIndex(LISTB) >= 0)
+      Run([this] { N4Click(LISTB); });
+    else if (LISTB->currentIndex().isValid())
+      Run([this] { CopyToClipboard(listBItems_->Item(LISTB->currentIndex().row())); });
     return true;
   }
   // The popup acts on the selected result: a right-click leaves the selection as it is.

@@ -11,6 +11,7 @@
 
 class FileListModel;
 class QTimer;
+class Query;
 class SThread;
 class WindowRunSink;
 
@@ -73,5 +74,6 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   QTimer* const refreshTimer_;
   std::shared_ptr<WindowRunSink> sink_;
   std::unique_ptr<SThread> worker_;
+  std::shared_ptr<const Query> runQuery_;  // the last run's, for the result preview
   bool workerLeftRunning_ = false;
 };

@@ -155,7 +155,7 @@ TEST_F(RunTest, FilesThatCannotBeReadAreReportedAfterTheRun) {
                                QString::fromStdString(gone) + QStringLiteral("：") +
                                QString::fromLocal8Bit(std::strerror(ENOENT)) + u'\n' +
                                QString::fromStdString(fifo) +
-                               QStringLiteral("：not a regular file."));
+                               QStringLiteral("：不是普通文件"));
 }
 
 TEST_F(RunTest, TheSkippedFilesReportShowsTwentyAndCountsTheRest) {
@@ -171,7 +171,7 @@ TEST_F(RunTest, TheSkippedFilesReportShowsTwentyAndCountsTheRest) {
   EXPECT_EQ(lines.front(), QStringLiteral("有 23 个文件无法读取，未被搜索："));
   EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(paths[0] + "：")));
   EXPECT_TRUE(lines[20].startsWith(QString::fromStdString(paths[19] + "：")));
-  EXPECT_EQ(lines.back(), QStringLiteral("……另有 3 个."));
+  EXPECT_EQ(lines.back(), QStringLiteral("……另有 3 个"));
 }
 
 TEST_F(RunTest, ClosingDuringARunEndsItAtOnce) {

@@ -1,0 +1,106 @@
+#include "MatchPreview.h"
+
+#include <algorithm>
+#include <boost/regex.hpp>
+
+#include "../platform/TextCodec.h"
+#include "../platform/WideText.h"
+#include "ContentMatcher.h"
+#include "ContentReader.h"
+#include "Query.h"
+#include "StopToken.h"
+
+namespace {
+
+// Keeps the content as the reader gives it, up to the preview's bound.
+class ContentCollector final : public ContentMatcher {
+ public:
+  explicit ContentCollector(std::string& content) : content_(content) {}
+  void Begin() override { content_.clear(); }
+  Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override {
+    content_.append(bytes + kept, std::min(size - kept, kPreviewReadLimit - content_.size()));
+    return content_.size() < kPreviewReadLimit ? Verdict::Undecided : Verdict::NoMatch;
+  }
+  Verdict End(const char*, std::size_t) override { return Verdict::NoMatch; }
+
+ private:
+  std::string& content_;
+};
+
+// The content as a run sees it: a regular file's bytes up to its first zero byte, here bounded.
+bool ReadContent(const std::string& path, std::string& content) {
+  ContentReader reader;
+  ContentCollector collector(content);
+  const StopToken running;
+  return reader.Search(path, collector, running).kind == FileOutcome::NoMatch;
+}
+
+// The line of text that holds [start, start + length), cut to a bounded piece around it.
+MatchPreview LineAround(const std::u16string& text, std::size_t start, std::size_t length) {
+  MatchPreview preview;
+  preview.lineNumber = 1 + std::size_t(std::count(text.begin(), text.begin() + start, u'\n'));
+  const std::size_t newline = start == 0 ? std::u16string::npos : text.rfind(u'\n', start - 1);
+  std::size_t lineStart = newline == std::u16string::npos ? 0 : newline + 1;
+  std::size_t lineEnd = text.find(u'\n', start + length);
+  if (lineEnd == std::u16string::npos) lineEnd = text.size();
+  if (lineEnd > lineStart && text[lineEnd - 1] == u'\r') --lineEnd;
+  // A match that spans lines (a pattern's \n) shows from its start to the end of its first line.
+  const std::size_t firstBreak = text.find(u'\n', start);
+  if (firstBreak < start + length) lineEnd = firstBreak;
+  if (start - lineStart > kPreviewContextBefore) {
+    lineStart = start - kPreviewContextBefore;
+    preview.cutBefore = true;
+  }
+  const std::size_t shownEnd = std::max(start + std::min(length, kPreviewLineLength),
+                                        lineStart + kPreviewLineLength);
+  if (lineEnd > shownEnd) {
+    lineEnd = shownEnd;
+    preview.cutAfter = true;
+  }
+  preview.line = text.substr(lineStart, lineEnd - lineStart);
+  preview.matchStart = start - lineStart;
+  preview.matchLength = std::min(length, lineEnd - start);
+  return preview;
+}
+
+std::optional<MatchPreview> PlainPreview(const std::string& content, const Query& query) {
+  const TextCodec& codec = query.Codec();
+  const std::u16string needle = UpperCase(query.Wide());
+  const std::u16string decoded = codec.Decode(content);
+  const std::size_t at = Pos(needle, UpperCase(decoded));
+  if (at == 0) return std::nullopt;
+  return LineAround(decoded, at - 1, needle.size());
+}
+
+std::optional<MatchPreview> PatternPreview(const std::string& content, const Query& query) {
+  const TextCodec& codec = query.Codec();
+  boost::smatch match;
+  try {
+    const boost::regex expression("(" + query.Text() + ")");
+    if (!boost::regex_search(content, match, expression)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;  // rejected or too costly: the run reported it already
+  }
+  // Decode only the match's line, so the positions are those of the decoded text.
+  const std::size_t begin = std::size_t((match[0].first - content.begin()));
+  const std::size_t newline = begin == 0 ? std::string::npos : content.rfind('\n', begin - 1);
+  const std::size_t lineStart = newline == std::string::npos ? 0 : newline + 1;
+  std::size_t lineEnd = content.find('\n', begin + std::size_t(match[0].length()));
+  if (lineEnd == std::string::npos) lineEnd = content.size();
+  const std::size_t end = begin + std::size_t(match[0].length());
+  const std::string_view bytes(content);
+  const std::u16string before = codec.Decode(bytes.substr(lineStart, begin - lineStart));
+  const std::u16string matched = codec.Decode(bytes.substr(begin, end - begin));
+  const std::u16string after = codec.Decode(bytes.substr(end, lineEnd - end));
+  MatchPreview preview = LineAround(before + matched + after, before.size(), matched.size());
+  preview.lineNumber = 1 + std::size_t(std::count(content.begin(), content.begin() + lineStart, '\n'));
+  return preview;
+}
+
+}  // namespace
+
+std::optional<MatchPreview> PreviewMatch(const std::string& path, const Query& query) {
+  std::string content;
+  if (query.Text().empty() || !ReadContent(path, content)) return std::nullopt;
+  return query.PatternMode() ? PatternPreview(content, query) : PlainPreview(content, query);
+}

@@ -1,0 +1,72 @@
+// The preview of a result's first match: the line, its number and the match, by the run's rule.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "TempTree.h"
+#include "TestQuery.h"
+#include "platform/TextCodec.h"
+#include "search/MatchPreview.h"
+
+using namespace std::string_literals;
+
+TEST(MatchPreview, FindsTheFirstMatchsLineByTheRunsRule) {
+  const TextCodec gbk("CP936"), utf8("UTF-8");
+  const std::string longLine = std::string(100, 'x') + "needle" + std::string(300, 'y');
+  struct Case {
+    const char* name;
+    const TextCodec& codec;
+    bool pattern;
+    std::string text, content;
+    std::size_t lineNumber;
+    std::u16string line;
+    std::size_t matchStart, matchLength;
+  } cases[] = {
+      {"plain folds ASCII", gbk, false, "needle", "a\r\nb\r\nxx NEEDLE yy\r\nneedle", 3,
+       u"xx NEEDLE yy", 3, 6},
+      {"plain decodes GBK", gbk, false, "\xd6\xd0", "a\n\xce\xc4\xd6\xd0\xce\xc4", 2, u"文中文", 1, 1},
+      {"plain decodes UTF-8", utf8, false, "\xe4\xb8\xad", "\xe6\x96\x87\xe4\xb8\xad", 1, u"文中", 1, 1},
+      {"pattern over bytes", gbk, true, "n[e]+d*le", "one\ntwo\n\xd6\xd0 neeedle!", 3, u"中 neeedle!", 2, 7},
+      {"pattern is case-sensitive", gbk, true, "a*B", "ab\nAB\n", 2, u"AB", 1, 1},
+      {"pattern across lines ends at the line", gbk, true, "a\\nb*", "x\nya\nb", 2, u"ya", 1, 1},
+      {"long line is cut around the match", gbk, false, "needle", longLine, 1,
+       std::u16string(40, u'x') + u"needle" + std::u16string(114, u'y'), 40, 6},
+  };
+  TempTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto query = QueryInCodePage(c.text, c.codec.Name());
+    ASSERT_EQ(query->PatternMode(), c.pattern);
+    const auto preview = PreviewMatch(tree.File("f", c.content), *query);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->lineNumber, c.lineNumber);
+    EXPECT_EQ(preview->line, c.line);
+    EXPECT_EQ(preview->matchStart, c.matchStart);
+    EXPECT_EQ(preview->matchLength, c.matchLength);
+  }
+  const auto cut = PreviewMatch(tree.File("f", longLine), *QueryInCodePage("needle", "CP936"));
+  EXPECT_TRUE(cut->cutBefore);
+  EXPECT_TRUE(cut->cutAfter);
+}
+
+TEST(MatchPreview, NothingWhereTheRunWouldFindNothing) {
+  TempTree tree;
+  const std::string fifo = tree.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path, text;
+    bool pattern;
+  } cases[] = {
+      {"after the first zero byte", tree.File("z", "abc\0needle"s), "needle", false},
+      {"no match now", tree.File("n", "nothing"), "needle", false},
+      {"rejected pattern", tree.File("r", "*abc"), "*abc", true},
+      {"gone", tree.Path("gone"), "needle", false},
+      {"a FIFO is not read", fifo, "needle", false},
+      {"a folder", tree.Root(), "needle", false},
+  };
+  for (const Case& c : cases) {
+    const auto query = QueryInCodePage(c.text, "CP936");
+    ASSERT_EQ(query->PatternMode(), c.pattern) << c.name;
+    EXPECT_FALSE(PreviewMatch(c.path, *query)) << c.name;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,10 @@ constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
 
 OpenFile::~OpenFile() {
   if (fd_ >= 0) close(fd_);
+}
+
+void OpenFile::WillNeed(std::uint64_t bytes) const {
+  if (size_ > 0) posix_fadvise(fd_, 0, off_t(std::min<std::uint64_t>(bytes, size_)), POSIX_FADV_WILLNEED);
 }
 
 ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) { Reserve(chunk_ + kSeam); }
@@ -118,7 +123,14 @@ FileOutcome ContentReader::Feed(int fd, std::uint64_t limit, ContentMatcher& mat
     if (total == 0 && want > kFirstPiece) want = kFirstPiece;  // most matches lie near the start
     if (limit - total < want) want = std::size_t(limit - total);
     char* const piece = buffer_ + kept;
-    const ssize_t got = read(fd, piece, want);
+    ssize_t got = -1;
+    if (total == 0) {
+      // The first piece is asked of the page cache alone first: a miss tells the disk is cold.
+      const iovec vector{piece, want};
+      got = preadv2(fd, &vector, 1, -1, RWF_NOWAIT);
+      if (got < 0 && errno == EAGAIN) ++coldFiles_;
+    }
+    if (got < 0) got = read(fd, piece, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return {FileOutcome::Skipped, std::strerror(errno)};

@@ -26,6 +26,8 @@ class OpenFile {
 
   // What the file held when it was opened; 0 when it does not tell (/proc, endless streams).
   std::uint64_t Size() const { return size_; }
+  // Asks the kernel to bring the first bytes into the page cache, without waiting for them.
+  void WillNeed(std::uint64_t bytes) const;
 
  private:
   friend class ContentReader;
@@ -51,6 +53,8 @@ class ContentReader {
   FileOutcome Search(const std::string& path, ContentMatcher& matcher, const StopToken& stop);
 
   std::uint64_t BytesRead() const { return bytesRead_; }
+  // Files whose first piece was not in the page cache: the disk is cold.
+  std::uint64_t ColdFiles() const { return coldFiles_; }
 
  private:
   FileOutcome Feed(int fd, std::uint64_t limit, ContentMatcher& matcher, const StopToken& stop);
@@ -60,4 +64,5 @@ class ContentReader {
   char* buffer_ = nullptr;  // malloc'd: a large one grows by realloc, without a second copy
   std::size_t capacity_ = 0;
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t coldFiles_ = 0;
 };

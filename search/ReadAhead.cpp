@@ -6,6 +6,9 @@
 #include <deque>
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ContentMatcher.h"
 #include "FileSource.h"
 #include "MatcherFactory.h"
@@ -21,6 +24,12 @@ constexpr std::size_t kBatch = 512;
 // file it takes then: the run sees a stop only between the worker's files, so those stay short.
 constexpr std::size_t kWorkerReach = 64;
 constexpr std::uint64_t kWorkerLargestAhead = std::uint64_t(1) << 20;
+// On a cold disk the run is bound by the disk's latency, not by the cores: this many threads
+// bring the files ahead into the page cache (open, then ask for the first piece without
+// reading it), at most kWarmReach files ahead of the worker.
+constexpr unsigned kWarmers = 8;
+constexpr std::size_t kWarmReach = 256;
+constexpr off_t kWarmBytes = off_t(256) << 10;
 
 }  // namespace
 
@@ -57,6 +66,7 @@ struct ReadAhead::Shared {
 
   const std::shared_ptr<StopToken> stop;
   std::atomic<std::uint64_t> bytesRead{0};
+  std::atomic<int> cold{0};  // a thread of the run met a file not in the page cache
   SpinLock lock;
   std::condition_variable_any work;  // helpers wait for queued jobs
   std::condition_variable_any done;  // the worker waits for a helper's job
@@ -66,6 +76,9 @@ struct ReadAhead::Shared {
   std::size_t cursor = 0;        // no queued job below this index
   std::uint64_t generation = 0;  // changes whenever jobs are dropped
   std::size_t askAgainAt = 0;    // the list showed nothing ahead: ask again from this index
+  std::size_t warmNext = 0;      // the next index to bring into the page cache
+  bool warming = false;          // the disk was seen cold: the warmers run
+  std::condition_variable_any warm;  // warmers wait for files ahead
 };
 
 unsigned ReadAhead::HelpersForThisMachine() {
@@ -88,11 +101,31 @@ ReadAhead::~ReadAhead() {
     shared_->stop->Request(StopToken::Level::Now);
   }
   shared_->work.notify_all();
+  shared_->warm.notify_all();
   for (std::thread& helper : helpers_) helper.detach();
 }
 
 std::uint64_t ReadAhead::BytesRead() const {
   return shared_->bytesRead.load(std::memory_order_relaxed);
+}
+
+void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
+  Shared& s = *shared;
+  std::unique_lock<SpinLock> lock(s.lock);
+  while (!s.stop->Now()) {
+    s.warmNext = std::max(s.warmNext, s.base);
+    if (s.warmNext >= s.base + s.jobs.size() || s.warmNext >= s.base + kWarmReach) {
+      s.warm.wait(lock);
+      continue;
+    }
+    const std::string path = s.jobs[s.warmNext - s.base].path;
+    ++s.warmNext;
+    lock.unlock();
+    OpenFile file;
+    std::string reason;
+    if (ContentReader::Open(path, file, reason)) file.WillNeed(kWarmBytes);
+    lock.lock();
+  }
 }
 
 void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher) {
@@ -127,6 +160,7 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
       forWorker = true;  // the worker meets the error itself
     }
     s.bytesRead.fetch_add(reader.BytesRead() - before, std::memory_order_relaxed);
+    if (reader.ColdFiles() > 0) s.cold.store(1, std::memory_order_relaxed);
     if (outcome.kind == FileOutcome::NeedsWorker) forWorker = true;
 
     lock.lock();
@@ -143,6 +177,13 @@ FileOutcome ReadAhead::SearchHere(const std::string& path) {
   FileOutcome outcome = own_.reader.Search(path, *own_.matcher, *shared_->stop);
   shared_->bytesRead.fetch_add(own_.reader.BytesRead() - before, std::memory_order_relaxed);
   return outcome;
+}
+
+void ReadAhead::WarmIfCold() {
+  Shared& s = *shared_;
+  if (s.warming || s.cold.load(std::memory_order_relaxed) == 0) return;
+  s.warming = true;
+  for (unsigned k = 0; k < kWarmers; ++k) std::thread(Warmer, shared_).detach();
 }
 
 void ReadAhead::Refill() {
@@ -210,6 +251,9 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
   }
   s.cursor = std::max(s.cursor, s.base);
   if (s.jobs.size() < kLow && s.base + s.jobs.size() >= s.askAgainAt) Refill();
+  if (own_.reader.ColdFiles() > 0) s.cold.store(1, std::memory_order_relaxed);
+  WarmIfCold();
+  if (s.warming) s.warm.notify_all();
   if (!s.jobs.empty() && s.jobs.front().path != path) {
     // The list has changed since it was read ahead: read it again from here.
     s.DropAll(i);

@@ -52,6 +52,9 @@ class ReadAhead {
   };
 
   static void Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher);
+  static void Warmer(std::shared_ptr<Shared> shared);
+  // Under the lock: once a file was met cold, starts the threads that warm the files ahead.
+  void WarmIfCold();
   FileOutcome SearchHere(const std::string& path);
   // Searches a later queued job while a helper has the file at hand; false when none was taken.
   bool SearchAhead(std::size_t i);

@@ -15,6 +15,8 @@ class DirectoryReader {
   };
 
   explicit DirectoryReader(const std::string& folder);  // Ok() tells whether it could be opened
+  // Reads the folder open as folderFd, which stays the caller's.
+  explicit DirectoryReader(int folderFd);
   ~DirectoryReader();
   DirectoryReader(const DirectoryReader&) = delete;
   DirectoryReader& operator=(const DirectoryReader&) = delete;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "../platform/FileOpener.h"
 #include "ContentMatcher.h"
 
 namespace {
@@ -41,13 +42,10 @@ ContentReader::ContentReader(std::size_t chunkSize)
 
 FileOutcome ContentReader::Search(const std::string& path, ContentMatcher& matcher,
                                   const std::atomic<bool>& abandon, std::uint64_t largest) {
-  // Without O_NONBLOCK a named pipe would wait for a writer forever.
-  FileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return Skip(errno);
-  struct stat st;
-  if (fstat(file.get(), &st) != 0) return Skip(errno);
-  if (S_ISDIR(st.st_mode)) return Skip(EISDIR);
-  if (!S_ISREG(st.st_mode)) return {FileOutcome::Skipped, "not a regular file"};
+  OpenedFile opened = OpenForReading(path);
+  if (!opened.Ok()) return {FileOutcome::Skipped, opened.reason};
+  FileHandle file(opened.fd);
+  const struct stat& st = opened.st;
   if (st.st_size > 0 && std::uint64_t(st.st_size) > largest) return {FileOutcome::Postponed, ""};
 
   // The content is what the file held when it was opened: a file that grows meanwhile is read

@@ -1,55 +1,152 @@
 #include "FindTools.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/regex.hpp>
+#include <cstdint>
+#include <functional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "../platform/DirectoryReader.h"
+#include "../platform/FileOpener.h"
 #include "FileList.h"
 
 namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-void Walk(std::string folder, FileList& list, std::vector<FolderId>& path) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  // Read the folder whole before descending, so a deep tree holds one open folder at a time.
-  std::vector<DirectoryReader::Entry> entries;
-  {
-    DirectoryReader reader(folder);
-    if (!reader.Ok()) return;
+struct FolderIdHash {
+  std::size_t operator()(const FolderId& id) const {
+    return std::hash<std::uint64_t>()(std::uint64_t(id.first) * 0x9E3779B97F4A7C15ull ^ id.second);
+  }
+};
+
+// Folders held open at once. Each is opened from its parent's handle, so paths of any length
+// are walked; a tree deeper than this closes its upper folders and opens them again on the
+// way back, instead of running the process out of handles.
+constexpr std::size_t kHeldFolders = 64;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// One drop's walk. Every real folder (device, inode) is walked once, by the first route that
+// reaches it: a link graph costs what the real tree costs, and a loop ends by itself.
+class Walker {
+ public:
+  explicit Walker(FileList& list) : list_(list) {}
+
+  void Walk(std::string folder) {
+    if (folder.back() != '/') folder += '/';
+    path_ = std::move(folder);
+    Enter(OpenAnyLength(path_, kFolderFlags));
+  }
+
+ private:
+  struct Level {
+    int fd;            // -1 while closed to spare handles
+    std::size_t end;   // the folder's path text is path_'s first `end` bytes, "/" included
     FolderId id;
-    if (reader.Identity(id.first, id.second)) {
-      // A link back to a folder on the current path of the walk ends there.
-      for (const FolderId& above : path)
-        if (above == id) return;
+  };
+
+  // path_ names the folder open as fd, with a "/" at its end.
+  void Enter(int fd) {
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !visited_.insert({st.st_dev, st.st_ino}).second) {
+      close(fd);
+      return;
     }
-    path.push_back(id);
-    DirectoryReader::Entry entry;
-    while (reader.Next(entry)) entries.push_back(std::move(entry));
-  }
-  // The files met before a subfolder go to the list together, ahead of the subfolder's.
-  std::vector<std::string_view> files;
-  for (const auto& entry : entries) {
-    if (entry.kind == DirectoryReader::Kind::File) {
-      files.push_back(entry.name);
-    } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
-      list.AppendInFolder(folder, files);
-      files.clear();
-      Walk(folder + entry.name, list, path);
+    // Read the folder whole before descending, so a deep tree holds one listing at a time.
+    std::vector<DirectoryReader::Entry> entries;
+    {
+      DirectoryReader reader(fd);
+      DirectoryReader::Entry entry;
+      while (reader.Next(entry)) entries.push_back(std::move(entry));
     }
+    levels_.push_back({fd, path_.size(), {st.st_dev, st.st_ino}});
+    ++held_;
+    const std::size_t level = levels_.size() - 1;
+    Spare(level);
+    // The files met before a subfolder go to the list together, ahead of the subfolder's.
+    std::vector<std::string_view> files;
+    for (const auto& entry : entries) {
+      if (entry.kind == DirectoryReader::Kind::File) {
+        files.push_back(entry.name);
+      } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
+        list_.AppendInFolder(path_, files);
+        files.clear();
+        const int child = OpenChild(level, entry.name);
+        if (child < 0) continue;
+        path_ += entry.name;
+        path_ += '/';
+        Enter(child);
+        path_.resize(levels_[level].end);
+      }
+    }
+    list_.AppendInFolder(path_, files);
+    Close(levels_.back());
+    levels_.pop_back();
   }
-  list.AppendInFolder(folder, files);
-  path.pop_back();
-}
+
+  int OpenChild(std::size_t level, const std::string& name) {
+    if (levels_[level].fd < 0 && !Reopen(level)) return -1;
+    return openat(levels_[level].fd, name.c_str(), kFolderFlags);
+  }
+
+  // Opens a folder of the current path again, from its parent's handle, and makes sure it is
+  // still the folder that was walked.
+  bool Reopen(std::size_t level) {
+    Level& l = levels_[level];
+    int fd;
+    if (level == 0) {
+      fd = OpenAnyLength(path_.substr(0, l.end), kFolderFlags);
+    } else {
+      if (levels_[level - 1].fd < 0 && !Reopen(level - 1)) return false;
+      const std::size_t from = levels_[level - 1].end;
+      const std::string name = path_.substr(from, l.end - 1 - from);
+      fd = openat(levels_[level - 1].fd, name.c_str(), kFolderFlags);
+    }
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || FolderId(st.st_dev, st.st_ino) != l.id) {
+      close(fd);
+      return false;
+    }
+    l.fd = fd;
+    ++held_;
+    Spare(level);
+    return true;
+  }
+
+  // Closes the uppermost held folders, never the one in use.
+  void Spare(std::size_t inUse) {
+    for (std::size_t i = 0; held_ > kHeldFolders && i < levels_.size(); ++i)
+      if (i != inUse) Close(levels_[i]);
+  }
+
+  void Close(Level& l) {
+    if (l.fd < 0) return;
+    close(l.fd);
+    l.fd = -1;
+    --held_;
+  }
+
+  FileList& list_;
+  std::string path_;
+  std::vector<Level> levels_;
+  std::size_t held_ = 0;
+  std::unordered_set<FolderId, FolderIdHash> visited_;
+};
 
 }  // namespace
 
 void TFindTools::FindAllFiles(std::string Folder, FileList& List) {
   if (Folder.empty()) return;
-  std::vector<FolderId> path;
-  Walk(std::move(Folder), List, path);
+  Walker(List).Walk(std::move(Folder));
 }
 
 bool TFindTools::ContainsPattern(std::string Pattern, std::string Text) {

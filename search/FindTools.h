@@ -8,7 +8,8 @@ class TFindTools {
  public:
   // Appends every regular file beneath Folder (links followed) to List, depth first, in the
   // order the file system returns entries. Folders whose names begin with "." are left out, and
-  // so is a folder that is already on the current path of the walk (a link back into the tree).
+  // each real folder is walked once per call, by the first route that reaches it: a second link
+  // to it, or a link back into the tree, adds nothing. Paths of any length are walked.
   void FindAllFiles(std::string Folder, FileList& List);
 
   // True when the expression "(" + Pattern + ")" matches anywhere in Text. Compiles anew on

@@ -76,15 +76,18 @@ TEST(FindAllFiles, ListsOnlyRegularFiles) {
   close(s);
 }
 
-TEST(FindAllFiles, EntersFolderLinksButNeverOneOnItsOwnPath) {
+TEST(FindAllFiles, EntersFolderLinksButWalksEachFolderOnce) {
   TempTree tree;
   const std::string file = tree.File("real/sub/f", "x");
-  tree.Link("real/sub/loop", "..");    // back to real: already on the path
+  tree.Link("real/sub/loop", "..");    // back to real: already walked
   tree.Link("real/sub/self", ".");
-  tree.Link("again", "real");          // a second way to the same folder is walked again
-  Strings listed = Expand(tree.Root());
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (Strings{tree.Path("again/sub/f"), file}));
+  tree.Link("again", "real");          // a second way to the same folder adds nothing
+  const Strings listed = Expand(tree.Root());
+  // Whichever route the file system lists first.
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0] == file || listed[0] == tree.Path("again/sub/f")) << listed[0];
+  // Dropped on its own, the link is walked as the folder it leads to.
+  EXPECT_EQ(Expand(tree.Path("again")), Strings{tree.Path("again/sub/f")});
 }
 
 TEST(FindAllFiles, AFolderThatCannotBeReadAddsNothing) {

@@ -93,14 +93,33 @@ bool Locate(const std::string& path, Place& place) {
   return true;
 }
 
-// Why a file of the kernel's own file systems is not read, or nullptr.
-const char* KernelFileRefused(const struct statfs& fs, const struct stat& st) {
+// The kernel's log as procfs shows it, by inode (the same in every procfs mount), so that a
+// link to it is known too.
+ino_t KernelLogInode() {
+  static const ino_t inode = [] {
+    struct stat st;
+    return stat("/proc/kmsg", &st) == 0 ? st.st_ino : ino_t(0);
+  }();
+  return inode;
+}
+
+bool NamedKmsg(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "kmsg") == 0;
+}
+
+// Why a file of the kernel's own file systems is not read, or nullptr. Plain procfs and sysfs
+// files are text and read like any other.
+const char* KernelFileRefused(const struct statfs& fs, const struct stat& st,
+                              const std::string& path) {
   switch (fs.f_type) {
     case PROC_SUPER_MAGIC:
-      if (!(st.st_mode & S_IROTH)) return "a kernel file kept private to its owner";
+      if (NamedKmsg(path) || (st.st_ino != 0 && st.st_ino == KernelLogInode()))
+        return "reading it consumes the kernel's log";
       return nullptr;
     case TRACEFS_MAGIC:
     case DEBUGFS_MAGIC:
+      // trace_pipe and its per-CPU kin consume what they show; debug files run driver code.
       return "a kernel tracing or debugging file";
     default:
       return nullptr;
@@ -135,7 +154,7 @@ OpenedFile OpenForReading(const std::string& path) {
       status = handle.get() >= 0 ? fstatfs(handle.get(), &fs) : -1;
     }
     if (status != 0) return Failed(errno);
-    if (const char* why = KernelFileRefused(fs, seen)) return Refused(why);
+    if (const char* why = KernelFileRefused(fs, seen, path)) return Refused(why);
   }
   OpenedFile opened;
   Fd file(openat(place.dirfd(), place.name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

@@ -15,9 +15,9 @@ struct OpenedFile {
 
 // stat first (links followed, as the path names them), refuse all but regular files, open
 // without blocking and without taking a terminal, then refuse the file if it is not the one
-// that stat saw. Kernel files refused: on procfs those private to their owner (kmsg, whose
-// reading consumes the kernel's log, kcore, mem, pagemap, environ ...), and everything on
-// tracefs and debugfs (trace_pipe consumes what it shows; debug files run driver code).
+// that stat saw. Kernel files refused: procfs's kmsg under any name (reading it consumes the
+// kernel's log), and everything on tracefs and debugfs (trace_pipe consumes what it shows;
+// debug files run driver code on reading).
 OpenedFile OpenForReading(const std::string& path);
 
 // stat(2), links followed, for a path of any length.

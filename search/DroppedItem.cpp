@@ -6,11 +6,12 @@
 #include "FileList.h"
 #include "FindTools.h"
 
-void TakeDroppedItem(const std::string& path, FileList& list) {
+void TakeDroppedItem(const std::string& path, FileList& list,
+                     const std::function<bool()>& keepGoing) {
   struct stat st;
   if (StatAnyLength(path, st) != 0) return;
   if (S_ISDIR(st.st_mode))
-    TFindTools().FindAllFiles(path, list);
+    TFindTools().FindAllFiles(path, list, keepGoing);
   else
     list.Append(path);
 }

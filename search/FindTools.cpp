@@ -37,7 +37,8 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // reaches it: a link graph costs what the real tree costs, and a loop ends by itself.
 class Walker {
  public:
-  explicit Walker(FileList& list) : list_(list) {}
+  Walker(FileList& list, const std::function<bool()>& keepGoing)
+      : list_(list), keepGoing_(keepGoing) {}
 
   void Walk(std::string folder) {
     if (folder.back() != '/') folder += '/';
@@ -55,6 +56,11 @@ class Walker {
   // path_ names the folder open as fd, with a "/" at its end.
   void Enter(int fd) {
     if (fd < 0) return;
+    if (stopped_ || (keepGoing_ && !keepGoing_())) {
+      stopped_ = true;
+      close(fd);
+      return;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !visited_.insert({st.st_dev, st.st_ino}).second) {
       close(fd);
@@ -74,6 +80,7 @@ class Walker {
     // The files met before a subfolder go to the list together, ahead of the subfolder's.
     std::vector<std::string_view> files;
     for (const auto& entry : entries) {
+      if (stopped_) break;
       if (entry.kind == DirectoryReader::Kind::File) {
         files.push_back(entry.name);
       } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
@@ -136,6 +143,8 @@ class Walker {
   }
 
   FileList& list_;
+  const std::function<bool()>& keepGoing_;
+  bool stopped_ = false;
   std::string path_;
   std::vector<Level> levels_;
   std::size_t held_ = 0;
@@ -145,8 +154,13 @@ class Walker {
 }  // namespace
 
 void TFindTools::FindAllFiles(std::string Folder, FileList& List) {
+  FindAllFiles(std::move(Folder), List, nullptr);
+}
+
+void TFindTools::FindAllFiles(std::string Folder, FileList& List,
+                              const std::function<bool()>& KeepGoing) {
   if (Folder.empty()) return;
-  Walker(List).Walk(std::move(Folder));
+  Walker(List, KeepGoing).Walk(std::move(Folder));
 }
 
 bool TFindTools::ContainsPattern(std::string Pattern, std::string Text) {

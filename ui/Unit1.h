@@ -75,4 +75,6 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   std::unique_ptr<SThread> worker_;
   bool runUtf8_ = false;
   bool workerLeftRunning_ = false;
+  bool expanding_ = false;  // a drop's folders are being walked
+  bool closing_ = false;    // the window closed during that walk: it ends there
 };

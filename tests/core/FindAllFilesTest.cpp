@@ -101,3 +101,25 @@ TEST(FindAllFiles, AFolderThatCannotBeReadAddsNothing) {
     EXPECT_EQ(Expand(tree.Root()), Strings{open});
   }
 }
+
+TEST(FindAllFiles, AWalkTheCallerEndsKeepsWhatItListed) {
+  TempTree tree;
+  for (const char* name : {"1", "a/2", "a/b/3", "c/4", "d/5"}) tree.File(name, "x");
+  const Strings whole = Expand(tree.Root());
+  ASSERT_EQ(whole.size(), 5u);
+  // Asked before each folder: ending at the k-th folder leaves the list as it was then.
+  for (int folders = 0; folders <= 6; ++folders) {
+    FileList list;
+    int asked = 0;
+    TFindTools().FindAllFiles(tree.Root(), list, [&] { return asked++ < folders; });
+    const Strings listed = list.Slice(0, SIZE_MAX);
+    EXPECT_EQ(listed, Strings(whole.begin(), whole.begin() + listed.size())) << folders;
+    if (folders == 0) {
+      EXPECT_TRUE(listed.empty());
+    }
+    if (folders >= 5) {
+      EXPECT_EQ(listed, whole);
+    }
+    EXPECT_LE(asked, folders + 1) << "asked again after it said to stop";
+  }
+}

@@ -188,9 +188,10 @@ TEST(HostileDisk, OnlyRegularFilesAreOpened) {
       {tree.Folder("folder"), "Is a directory"},
       {tree.Path("missing"), "No such file or directory"},
       // The kernel's log is consumed by reading it, under any name; plain /proc text is read.
-      {"/proc/kmsg", "a kernel file kept private to its owner"},
-      {tree.Link("to-kmsg", "/proc/kmsg"), "a kernel file kept private to its owner"},
+      {"/proc/kmsg", "reading it consumes the kernel's log"},
+      {tree.Link("to-kmsg", "/proc/kmsg"), "reading it consumes the kernel's log"},
       {"/proc/self/status", ""},
+      {"/proc/self/environ", ""},
       {"/sys/kernel/tracing/trace_pipe", "a kernel tracing or debugging file"},
       {"/sys/kernel/debug/tracing/trace_pipe", "a kernel tracing or debugging file"},
   };

@@ -4,14 +4,13 @@
 
 #include "../platform/FileOpener.h"
 #include "FileList.h"
-#include "FindTools.h"
 
 void TakeDroppedItem(const std::string& path, FileList& list,
-                     const std::function<bool()>& keepGoing) {
+                     const std::function<bool()>& keepGoing, FolderReadAheadUse readAhead) {
   struct stat st;
   if (StatAnyLength(path, st) != 0) return;
   if (S_ISDIR(st.st_mode))
-    TFindTools().FindAllFiles(path, list, keepGoing);
+    WalkFolder(path, list, keepGoing, readAhead);
   else
     list.Append(path);
 }

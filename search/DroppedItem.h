@@ -4,8 +4,11 @@
 #include <functional>
 #include <string>
 
+#include "FolderWalk.h"
+
 class FileList;
 
 // keepGoing, when given, is asked before each folder of an expansion; false ends it there.
 void TakeDroppedItem(const std::string& path, FileList& list,
-                     const std::function<bool()>& keepGoing = nullptr);
+                     const std::function<bool()>& keepGoing = nullptr,
+                     FolderReadAheadUse readAhead = FolderReadAheadUse::WhenReadsBlock);

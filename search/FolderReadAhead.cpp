@@ -131,14 +131,20 @@ void FolderReadAhead::Work() {
     reading_.insert(place);
     lock.unlock();
     const std::int64_t waitsBefore = WaitsOfThisThread();
-    FolderRead read = ReadFolder(task.parent->fd(), task.name);
+    FolderRead read;
+    bool failed = false;
+    try {
+      read = ReadFolder(task.parent->fd(), task.name);
+    } catch (...) {
+      failed = true;  // out of memory: left to the walk, which reads it itself
+    }
     const bool waited = WaitsOfThisThread() != waitsBefore;
     task.parent.reset();
     lock.lock();
     ++reads_;
     waits_ += waited;
     reading_.erase(place);
-    if (!(place < taken_)) {
+    if (!failed && !(place < taken_)) {
       if (read.folder && expanded_.insert(read.id).second) {
         AskLocked(place, read);
         read.subfoldersAsked = true;

@@ -35,8 +35,13 @@ FolderRead ReadOpenFolder(int fd) {
   DirectoryReader reader(fd);
   if (!reader.Ok()) return read;
   DirectoryReader::Entry entry;
-  while (reader.Next(entry)) read.entries.push_back(std::move(entry));
-  read.folder = std::move(folder);
+  bool subfolders = false;
+  while (reader.Next(entry)) {
+    subfolders = subfolders || entry.kind == DirectoryReader::Kind::Directory;
+    read.entries.push_back(std::move(entry));
+  }
+  read.ok = true;
+  if (subfolders) read.folder = std::move(folder);
   return read;
 }
 
@@ -44,7 +49,8 @@ FolderRead ReadFolder(int parentFd, const std::string& name) {
   return ReadOpenFolder(openat(parentFd, name.c_str(), kFolderFlags));
 }
 
-FolderReadAhead::FolderReadAhead(unsigned threads, std::size_t window) : window_(window) {
+FolderReadAhead::FolderReadAhead(unsigned threads, std::size_t window, std::size_t handles)
+    : window_(window), handles_(handles) {
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -92,8 +98,10 @@ std::optional<FolderRead> FolderReadAhead::Take(const FolderPlace& place) {
   // What lies before this place will not be taken: a folder walked already by another route,
   // or one the walk could not enter.
   std::map<FolderPlace, FolderRead> dropped;
-  for (auto it = read_.begin(); it != read_.end() && it->first < place;)
+  for (auto it = read_.begin(); it != read_.end() && it->first < place;) {
+    held_ -= it->second.folder != nullptr;
     dropped.insert(read_.extract(it++));
+  }
   asked_.erase(asked_.begin(), asked_.lower_bound(place));
   std::optional<FolderRead> taken;
   const auto task = asked_.find(place);
@@ -108,6 +116,7 @@ std::optional<FolderRead> FolderReadAhead::Take(const FolderPlace& place) {
   done_.wait(lock, [&] { return reading_.count(place) == 0; });
   const auto found = read_.find(place);
   if (found != read_.end()) {
+    held_ -= found->second.folder != nullptr;
     taken = std::move(found->second);
     read_.erase(found);
   }
@@ -120,7 +129,8 @@ void FolderReadAhead::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_.wait(lock, [&] {
-      return stop_ || (!asked_.empty() && reading_.size() + read_.size() < window_);
+      return stop_ || (!asked_.empty() && reading_.size() + read_.size() < window_ &&
+                       reading_.size() + held_ < handles_);
     });
     if (stop_) return;
     // The first in the walk's order: the next the walk will want.
@@ -145,11 +155,12 @@ void FolderReadAhead::Work() {
     waits_ += waited;
     reading_.erase(place);
     if (!failed && !(place < taken_)) {
-      if (read.folder && expanded_.insert(read.id).second) {
+      if (read.ok && expanded_.insert(read.id).second) {
         AskLocked(place, read);
         read.subfoldersAsked = true;
         work_.notify_all();
       }
+      held_ += read.folder != nullptr;
       read_.emplace(place, std::move(read));
     } else {
       lock.unlock();

@@ -37,7 +37,9 @@ class FolderHandle {
 };
 
 struct FolderRead {
-  std::shared_ptr<const FolderHandle> folder;  // null when it could not be opened or read
+  bool ok = false;  // opened and read
+  // Kept open only while subfolders are to be opened from it: a walk ahead holds few handles.
+  std::shared_ptr<const FolderHandle> folder;
   FolderId id{};
   std::vector<DirectoryReader::Entry> entries;
   bool subfoldersAsked = false;  // its subfolders are being read ahead already
@@ -57,8 +59,9 @@ using FolderPlace = std::vector<std::uint32_t>;
 
 class FolderReadAhead {
  public:
-  // threads: reads in flight at most; window: folders read and not yet taken, at most.
-  FolderReadAhead(unsigned threads, std::size_t window);
+  // threads: reads in flight at most; window: folders read and not yet taken, at most, of
+  // which handles at most hold their folder open.
+  FolderReadAhead(unsigned threads, std::size_t window, std::size_t handles);
   ~FolderReadAhead();
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -82,6 +85,7 @@ class FolderReadAhead {
   void Work();
 
   const std::size_t window_;
+  const std::size_t handles_;
   std::mutex mutex_;
   std::condition_variable work_;  // a task or room for one
   std::condition_variable done_;  // a read finished
@@ -91,6 +95,7 @@ class FolderReadAhead {
   std::set<FolderId> expanded_;  // real folders whose subfolders were asked for
   FolderPlace taken_;            // the walk's place: nothing before it is wanted
   std::size_t reads_ = 0, waits_ = 0;  // since the last look
+  std::size_t held_ = 0;               // of read_, those holding their folder open
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

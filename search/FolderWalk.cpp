@@ -30,9 +30,11 @@ constexpr std::size_t kHeldFolders = 64;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Reading ahead: reads in flight, and folders read but not yet walked.
-constexpr unsigned kReadAheadThreads = 16;
-constexpr std::size_t kReadAheadWindow = 256;
+// Reading ahead: reads in flight (more threads only fight over the disk's queue), folders read
+// but not yet walked, and of those the ones held open for their subfolders.
+constexpr unsigned kReadAheadThreads = 8;
+constexpr std::size_t kReadAheadWindow = 4096;
+constexpr std::size_t kReadAheadHandles = 256;
 
 // The walk goes wide when, of this many folders read by itself, at least kWaitsEnough made it
 // wait (a voluntary switch of its thread: the disk). A warm tree never waits; a cold one from
@@ -64,7 +66,7 @@ class Walker {
 
   // path_ names the folder read, with a "/" at its end; place_ is its place in the walk.
   void Enter(FolderRead read) {
-    if (!read.folder) return;
+    if (!read.ok) return;
     if (stopped_ || (keepGoing_ && !keepGoing_())) {
       stopped_ = true;
       return;
@@ -72,7 +74,7 @@ class Walker {
     if (!visited_.insert(read.id).second) return;
     if (ahead_ && !read.subfoldersAsked) ahead_->Ask(place_, read);
     levels_.push_back({std::move(read.folder), path_.size(), read.id});
-    ++held_;
+    if (levels_.back().folder) ++held_;
     const std::size_t level = levels_.size() - 1;
     Spare(level);
     // The files met before a subfolder go to the list together, ahead of the subfolder's.
@@ -118,7 +120,10 @@ class Walker {
     return ReadFolder(levels_[level].folder->fd(), name);
   }
 
-  void GoWide() { ahead_ = std::make_unique<FolderReadAhead>(kReadAheadThreads, kReadAheadWindow); }
+  void GoWide() {
+    ahead_ = std::make_unique<FolderReadAhead>(kReadAheadThreads, kReadAheadWindow,
+                                               kReadAheadHandles);
+  }
   void GoNarrow() {
     ahead_.reset();
     watched_ = 0;

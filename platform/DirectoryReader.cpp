@@ -31,6 +31,7 @@ bool DirectoryReader::Next(Entry& entry) {
   const dirent* d = readdir(dir_);
   if (!d) return false;
   entry.name = d->d_name;
+  entry.link = d->d_type == DT_LNK;
   // The entry type saves a stat for plain files and folders; links and unknown types are
   // looked through.
   switch (d->d_type) {

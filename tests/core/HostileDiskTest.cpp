@@ -244,3 +244,23 @@ TEST(HostileDisk, AFileSwappedForADeviceIsNeverOpenedAsOne) {
   EXPECT_GT(opened, 0);
   std::printf("opened %d, refused %d, changed while opened %d\n", opened, refused, changed);
 }
+
+TEST(HostileDisk, ProcessLinksInProcfsAreNotEntered) {
+  // /proc/self/cwd, root and fd/ lead to folders of the disk, under paths that end with this
+  // process; a drop of /proc/self lists no file beneath them (a link to a file is a file).
+  struct stat st;
+  if (stat("/proc/self/status", &st) != 0) GTEST_SKIP() << "no /proc";
+  TempTree tree;
+  tree.File("held/f", "x");
+  const int held = open(tree.Path("held").c_str(), O_RDONLY | O_DIRECTORY);  // in fd/
+  for (const std::string& path : Expand("/proc/self")) {
+    EXPECT_NE(path.rfind("/proc/self/cwd/", 0), 0u) << path;
+    EXPECT_NE(path.rfind("/proc/self/root/", 0), 0u) << path;
+    EXPECT_EQ(path.find("/held/"), std::string::npos) << path;
+    const std::size_t fd = path.find("/fd/");
+    if (fd != std::string::npos) {
+      EXPECT_EQ(path.find('/', fd + 4), std::string::npos) << path;
+    }
+  }
+  close(held);
+}

@@ -1,7 +1,10 @@
 // Runs one search run without a window, through the same worker as the window, and prints the
 // results (stdout) and the run's figures (stderr).
-//   findtext-bench [--utf8] [--codepage NAME] [--threads N] --text TEXT PATH...
+//   findtext-bench [--utf8] [--codepage NAME] [--threads N] [--folder-read-ahead WHEN]
+//                  --text TEXT PATH...
 // --threads sets how many helper threads search ahead of the run (default: cores - 1).
+// --folder-read-ahead: when a dropped folder's walk reads folders ahead on threads: "auto" (as
+// the window: once it waits for the disk), "never" or "always".
 #include <sys/resource.h>
 
 #include <chrono>
@@ -55,7 +58,8 @@ class PrintingSink final : public RunSink {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: findtext-bench [--utf8] [--codepage NAME] [--threads N] --text TEXT PATH...\n");
+               "usage: findtext-bench [--utf8] [--codepage NAME] [--threads N]"
+               " [--folder-read-ahead auto|never|always] --text TEXT PATH...\n");
   return 2;
 }
 
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
   bool utf8 = false;
   bool haveText = false;
   int helpers = -1;
+  FolderReadAheadUse readAhead = FolderReadAheadUse::WhenReadsBlock;
   std::string text;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
@@ -81,6 +86,13 @@ int main(int argc, char** argv) {
       const long n = std::strtol(argv[++i], &end, 10);
       if (*end != 0 || n < 0 || n > 64) return Usage();
       helpers = int(n);
+    } else if (arg == "--folder-read-ahead") {
+      if (i + 1 >= argc) return Usage();
+      const std::string when = argv[++i];
+      if (when == "auto") readAhead = FolderReadAheadUse::WhenReadsBlock;
+      else if (when == "never") readAhead = FolderReadAheadUse::Never;
+      else if (when == "always") readAhead = FolderReadAheadUse::Always;
+      else return Usage();
     } else if (arg == "--codepage" || arg == "--text") {
       if (i + 1 >= argc) return Usage();
       if (arg == "--text") {
@@ -113,7 +125,7 @@ int main(int argc, char** argv) {
 
   const auto expandStart = std::chrono::steady_clock::now();
   auto files = std::make_shared<FileList>();
-  for (const std::string& path : paths) TakeDroppedItem(path, *files);
+  for (const std::string& path : paths) TakeDroppedItem(path, *files, nullptr, readAhead);
   probe.join();
   const auto searchStart = std::chrono::steady_clock::now();
 

@@ -3,8 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 DirectoryReader::DirectoryReader(const std::string& folder) : dir_(opendir(folder.c_str())) {}
+
+DirectoryReader::DirectoryReader(int folderFd) : dir_(nullptr) {
+  const int own = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return;
+  dir_ = fdopendir(own);
+  if (!dir_) close(own);
+}
 
 DirectoryReader::~DirectoryReader() {
   if (dir_) closedir(dir_);
@@ -23,6 +31,7 @@ bool DirectoryReader::Next(Entry& entry) {
   const dirent* d = readdir(dir_);
   if (!d) return false;
   entry.name = d->d_name;
+  entry.link = d->d_type == DT_LNK;
   // The entry type saves a stat for plain files and folders; links and unknown types are
   // looked through.
   switch (d->d_type) {

@@ -12,9 +12,12 @@ class DirectoryReader {
   struct Entry {
     std::string name;
     Kind kind;  // links followed: a link to a folder is a Directory, a broken link Missing
+    bool link = false;  // the entry is a symbolic link (as the folder tells it)
   };
 
   explicit DirectoryReader(const std::string& folder);  // Ok() tells whether it could be opened
+  // Reads the folder open as folderFd, which stays the caller's.
+  explicit DirectoryReader(int folderFd);
   ~DirectoryReader();
   DirectoryReader(const DirectoryReader&) = delete;
   DirectoryReader& operator=(const DirectoryReader&) = delete;

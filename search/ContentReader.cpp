@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "../platform/FileOpener.h"
 #include "ContentMatcher.h"
 #include "StopToken.h"
 
@@ -46,27 +47,13 @@ void ContentReader::Reserve(std::size_t size) {
 }
 
 bool ContentReader::Open(const std::string& path, OpenFile& file, std::string& reason) {
-  // Without O_NONBLOCK a named pipe would wait for a writer forever.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    reason = std::strerror(errno);
+  OpenedFile opened = OpenForReading(path);
+  if (!opened.Ok()) {
+    reason = opened.reason;
     return false;
   }
-  file.fd_ = fd;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    reason = std::strerror(EISDIR);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    reason = "not a regular file";
-    return false;
-  }
-  file.size_ = st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+  file.fd_ = opened.fd;
+  file.size_ = opened.st.st_size > 0 ? std::uint64_t(opened.st.st_size) : 0;
   return true;
 }
 

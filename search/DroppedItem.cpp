@@ -2,14 +2,15 @@
 
 #include <sys/stat.h>
 
+#include "../platform/FileOpener.h"
 #include "FileList.h"
-#include "FindTools.h"
 
-void TakeDroppedItem(const std::string& path, FileList& list) {
+void TakeDroppedItem(const std::string& path, FileList& list,
+                     const std::function<bool()>& keepGoing, FolderReadAheadUse readAhead) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return;
+  if (StatAnyLength(path, st) != 0) return;
   if (S_ISDIR(st.st_mode))
-    TFindTools().FindAllFiles(path, list);
+    WalkFolder(path, list, keepGoing, readAhead);
   else
     list.Append(path);
 }

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -69,6 +70,9 @@ std::vector<std::string> DroppedPaths(const QDropEvent* event, const QWidget* wi
 // piece of the file; a pattern search cannot be interrupted, and the process ends with it.
 constexpr std::chrono::milliseconds kAbandonWait{200};
 
+// How long a drop's walk goes between looks at the window's events.
+constexpr std::chrono::milliseconds kDropBreath{100};
+
 // How often a run's results and progress are brought to the screen, at most.
 constexpr std::chrono::milliseconds kRefreshInterval{16};
 
@@ -123,12 +127,31 @@ int TForm1::ItemIndex(const QListView* list) {
 }
 
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
+  if (expanding_) return;  // a drop onto a walk in progress is refused
+  expanding_ = true;
+  closing_ = false;
+  // A long walk lets the window repaint, show what is listed and be closed, which ends it.
+  auto breath = std::chrono::steady_clock::now() - kDropBreath;  // first look at the start
+  const auto keepGoing = [this, &breath] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - breath >= kDropBreath) {
+      listAItems_->CatchUp();
+      QCoreApplication::processEvents();
+      breath = std::chrono::steady_clock::now();
+    }
+    return !closing_;
+  };
   try {
-    for (const std::string& path : paths) TakeDroppedItem(path, *listAItems_->Files());
+    for (const std::string& path : paths) {
+      if (closing_) break;
+      TakeDroppedItem(path, *listAItems_->Files(), keepGoing);
+    }
   } catch (...) {
+    expanding_ = false;
     listAItems_->CatchUp();  // what was taken in stays
     throw;
   }
+  expanding_ = false;
   listAItems_->CatchUp();
 }
 
@@ -250,11 +273,11 @@ void TForm1::StopWorker() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
+  if (!expanding_ && !DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
+  if (!expanding_ && !DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
@@ -265,6 +288,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (expanding_) closing_ = true;
   StopWorker();
   QWidget::closeEvent(event);
 }

@@ -76,4 +76,6 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   std::unique_ptr<SThread> worker_;
   std::shared_ptr<const Query> runQuery_;  // the last run's, for the result preview
   bool workerLeftRunning_ = false;
+  bool expanding_ = false;  // a drop's folders are being walked
+  bool closing_ = false;    // the window closed during that walk: it ends there
 };

@@ -100,7 +100,7 @@ TEST_F(FaultSuite, SpecialFilesNeverHangARun) {
                                    "word");
   EXPECT_EQ(direct.results, Strings{hit});
   EXPECT_EQ(direct.skipped, (std::set<std::string>{fifo + ": not a regular file",
-                                                   tree.Path("dir/sock") + ": No such device or address",
+                                                   tree.Path("dir/sock") + ": not a regular file",
                                                    zero + ": not a regular file",
                                                    "/dev/null: not a regular file"}));
   EXPECT_TRUE(direct.endedNormally);

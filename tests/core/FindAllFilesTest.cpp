@@ -76,15 +76,18 @@ TEST(FindAllFiles, ListsOnlyRegularFiles) {
   close(s);
 }
 
-TEST(FindAllFiles, EntersFolderLinksButNeverOneOnItsOwnPath) {
+TEST(FindAllFiles, EntersFolderLinksButWalksEachFolderOnce) {
   TempTree tree;
   const std::string file = tree.File("real/sub/f", "x");
-  tree.Link("real/sub/loop", "..");    // back to real: already on the path
+  tree.Link("real/sub/loop", "..");    // back to real: already walked
   tree.Link("real/sub/self", ".");
-  tree.Link("again", "real");          // a second way to the same folder is walked again
-  Strings listed = Expand(tree.Root());
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (Strings{tree.Path("again/sub/f"), file}));
+  tree.Link("again", "real");          // a second way to the same folder adds nothing
+  const Strings listed = Expand(tree.Root());
+  // Whichever route the file system lists first.
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0] == file || listed[0] == tree.Path("again/sub/f")) << listed[0];
+  // Dropped on its own, the link is walked as the folder it leads to.
+  EXPECT_EQ(Expand(tree.Path("again")), Strings{tree.Path("again/sub/f")});
 }
 
 TEST(FindAllFiles, AFolderThatCannotBeReadAddsNothing) {
@@ -96,5 +99,27 @@ TEST(FindAllFiles, AFolderThatCannotBeReadAddsNothing) {
     const std::string open = tree.File("open", "x");
     chmod(tree.Path("closed").c_str(), 0);
     EXPECT_EQ(Expand(tree.Root()), Strings{open});
+  }
+}
+
+TEST(FindAllFiles, AWalkTheCallerEndsKeepsWhatItListed) {
+  TempTree tree;
+  for (const char* name : {"1", "a/2", "a/b/3", "c/4", "d/5"}) tree.File(name, "x");
+  const Strings whole = Expand(tree.Root());
+  ASSERT_EQ(whole.size(), 5u);
+  // Asked before each folder: ending at the k-th folder leaves the list as it was then.
+  for (int folders = 0; folders <= 6; ++folders) {
+    FileList list;
+    int asked = 0;
+    TFindTools().FindAllFiles(tree.Root(), list, [&] { return asked++ < folders; });
+    const Strings listed = list.Slice(0, SIZE_MAX);
+    EXPECT_EQ(listed, Strings(whole.begin(), whole.begin() + listed.size())) << folders;
+    if (folders == 0) {
+      EXPECT_TRUE(listed.empty());
+    }
+    if (folders >= 5) {
+      EXPECT_EQ(listed, whole);
+    }
+    EXPECT_LE(asked, folders + 1) << "asked again after it said to stop";
   }
 }

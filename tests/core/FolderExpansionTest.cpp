@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,14 +15,13 @@
 
 namespace {
 
+// Each real folder once, by the first route in walking order.
 void PlainWalk(std::string folder, std::vector<std::string>& out,
-               std::vector<std::pair<dev_t, ino_t>>& path) {
+               std::set<std::pair<dev_t, ino_t>>& visited) {
   if (folder.back() != '/') folder += '/';
   struct stat self;
   if (stat(folder.c_str(), &self) != 0) return;
-  for (const auto& id : path)
-    if (id.first == self.st_dev && id.second == self.st_ino) return;
-  path.emplace_back(self.st_dev, self.st_ino);
+  if (!visited.emplace(self.st_dev, self.st_ino).second) return;
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* d = readdir(dir)) names.push_back(d->d_name);
@@ -31,9 +31,8 @@ void PlainWalk(std::string folder, std::vector<std::string>& out,
     struct stat st;
     if (stat((folder + name).c_str(), &st) != 0) continue;
     if (S_ISREG(st.st_mode)) out.push_back(folder + name);
-    if (S_ISDIR(st.st_mode) && name[0] != '.') PlainWalk(folder + name, out, path);
+    if (S_ISDIR(st.st_mode) && name[0] != '.') PlainWalk(folder + name, out, visited);
   }
-  path.pop_back();
 }
 
 TEST(FolderExpansion, DepthFirstInReaddirOrderWithoutDotFoldersOrLoops) {
@@ -54,9 +53,9 @@ TEST(FolderExpansion, DepthFirstInReaddirOrderWithoutDotFoldersOrLoops) {
   mkfifo((root + "/a/fifo").c_str(), 0600);
 
   std::vector<std::string> expected;
-  std::vector<std::pair<dev_t, ino_t>> path;
-  PlainWalk(root, expected, path);
-  ASSERT_EQ(expected.size(), 51u);  // 9 files, 40 more, the file link, 7 again through link
+  std::set<std::pair<dev_t, ino_t>> visited;
+  PlainWalk(root, expected, visited);
+  ASSERT_EQ(expected.size(), 50u);  // 9 files, 40 more, the file link; e/f by one route only
 
   for (const std::string& dropped : {root, root + "/"}) {
     FileList list;

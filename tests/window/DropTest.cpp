@@ -34,3 +34,16 @@ TEST_F(DropTest, DroppingTheSameFolderTwiceListsItsFilesTwice) {
   Drop({PathOf("d"), PathOf("d/")});
   EXPECT_EQ(ListA(), (std::vector<std::string>{PathOf("d/1.txt"), PathOf("d/1.txt")}));
 }
+
+TEST_F(DropTest, ClosingTheWindowEndsTheWalkOfADrop) {
+  for (int i = 0; i < 20; ++i) Write("d/" + std::to_string(i) + "/f", "x");
+  // The close arrives while the drop is being walked: the walk ends there and lists nothing
+  // more; a later drop, once the window is shown again, is walked whole.
+  QMetaObject::invokeMethod(form.get(), "close", Qt::QueuedConnection);
+  Drop({PathOf("d")});
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(ListA(), std::vector<std::string>{});
+  form->show();
+  Drop({PathOf("d")});
+  EXPECT_EQ(ListA().size(), 20u);
+}

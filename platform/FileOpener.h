@@ -1,0 +1,28 @@
+#pragma once
+// Opens paths of any length, and opens a listed file for reading the way a search may: only a
+// regular file, only the file that was looked at, and never a kernel file whose reading
+// disturbs the system.
+#include <sys/stat.h>
+
+#include <string>
+
+struct OpenedFile {
+  int fd = -1;          // the caller closes it
+  struct stat st {};    // of the open file
+  std::string reason;   // why it was not opened, when fd < 0
+  bool Ok() const { return fd >= 0; }
+};
+
+// stat first (links followed, as the path names them), refuse all but regular files, open
+// without blocking and without taking a terminal, then refuse the file if it is not the one
+// that stat saw. Kernel files refused: procfs's kmsg under any name (reading it consumes the
+// kernel's log), and everything on tracefs and debugfs (trace_pipe consumes what it shows;
+// debug files run driver code on reading).
+OpenedFile OpenForReading(const std::string& path);
+
+// stat(2), links followed, for a path of any length.
+int StatAnyLength(const std::string& path, struct stat& st);
+
+// open(2) for a path of any length: beyond the system's limit it is opened folder by folder.
+// -1 with errno set when it cannot be opened.
+int OpenAnyLength(const std::string& path, int flags);

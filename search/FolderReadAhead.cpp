@@ -1,0 +1,185 @@
+#include "FolderReadAhead.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+// Read-ahead goes this deep below the dropped folder; deeper, the walk reads alone (each
+// folder read ahead holds a handle).
+constexpr std::size_t kDeepest = 48;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+}  // namespace
+
+std::int64_t WaitsOfThisThread() {
+  struct rusage usage;
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return usage.ru_nvcsw;
+}
+
+FolderHandle::~FolderHandle() {
+  if (fd_ >= 0) close(fd_);
+}
+
+FolderRead ReadOpenFolder(int fd) {
+  FolderRead read;
+  if (fd < 0) return read;
+  auto folder = std::make_shared<const FolderHandle>(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return read;
+  read.id = {st.st_dev, st.st_ino};
+  DirectoryReader reader(fd);
+  if (!reader.Ok()) return read;
+  DirectoryReader::Entry entry;
+  bool subfolders = false, folderLinks = false;
+  while (reader.Next(entry)) {
+    subfolders = subfolders || entry.kind == DirectoryReader::Kind::Directory;
+    folderLinks = folderLinks || (entry.link && entry.kind == DirectoryReader::Kind::Directory);
+    read.entries.push_back(std::move(entry));
+  }
+  // procfs's links to folders (a process's cwd, root and open folders, /proc/self) lead out
+  // of the tree into places that come and go with the processes: a folder first reached
+  // through one would be listed under a path that soon names nothing. They are not entered.
+  struct statfs fs;
+  if (folderLinks && major(st.st_dev) == 0 && fstatfs(fd, &fs) == 0 &&
+      fs.f_type == PROC_SUPER_MAGIC) {
+    for (DirectoryReader::Entry& e : read.entries)
+      if (e.link && e.kind == DirectoryReader::Kind::Directory) e.kind = DirectoryReader::Kind::Other;
+  }
+  read.ok = true;
+  if (subfolders) read.folder = std::move(folder);
+  return read;
+}
+
+FolderRead ReadFolder(int parentFd, const std::string& name) {
+  return ReadOpenFolder(openat(parentFd, name.c_str(), kFolderFlags));
+}
+
+FolderReadAhead::FolderReadAhead(unsigned threads, std::size_t window, std::size_t handles)
+    : window_(window), handles_(handles) {
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+FolderReadAhead::~FolderReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void FolderReadAhead::Ask(const FolderPlace& place, const FolderRead& read) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expanded_.insert(read.id);
+    AskLocked(place, read);
+  }
+  work_.notify_all();
+}
+
+bool FolderReadAhead::ReadsSeldomWait() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (reads_ < 512) return false;
+  const bool seldom = waits_ * 32 < reads_;
+  reads_ = waits_ = 0;
+  return seldom;
+}
+
+void FolderReadAhead::AskLocked(const FolderPlace& place, const FolderRead& read) {
+  if (!read.folder || place.size() >= kDeepest) return;
+  // The same subfolders, counted the same way, as the walk enters them.
+  FolderPlace child = place;
+  child.push_back(0);
+  for (const DirectoryReader::Entry& entry : read.entries) {
+    if (entry.kind != DirectoryReader::Kind::Directory || entry.name[0] == '.') continue;
+    asked_.emplace(child, Task{read.folder, entry.name});
+    ++child.back();
+  }
+}
+
+std::optional<FolderRead> FolderReadAhead::Take(const FolderPlace& place) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  taken_ = place;
+  // What lies before this place will not be taken: a folder walked already by another route,
+  // or one the walk could not enter.
+  std::map<FolderPlace, FolderRead> dropped;
+  for (auto it = read_.begin(); it != read_.end() && it->first < place;) {
+    held_ -= it->second.folder != nullptr;
+    dropped.insert(read_.extract(it++));
+  }
+  asked_.erase(asked_.begin(), asked_.lower_bound(place));
+  std::optional<FolderRead> taken;
+  const auto task = asked_.find(place);
+  if (task != asked_.end()) {
+    // Not begun: quicker read here than waited for.
+    Task mine = std::move(task->second);
+    asked_.erase(task);
+    lock.unlock();
+    work_.notify_all();
+    return ReadFolder(mine.parent->fd(), mine.name);
+  }
+  done_.wait(lock, [&] { return reading_.count(place) == 0; });
+  const auto found = read_.find(place);
+  if (found != read_.end()) {
+    held_ -= found->second.folder != nullptr;
+    taken = std::move(found->second);
+    read_.erase(found);
+  }
+  lock.unlock();
+  work_.notify_all();  // room in the window
+  return taken;
+}
+
+void FolderReadAhead::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [&] {
+      return stop_ || (!asked_.empty() && reading_.size() + read_.size() < window_ &&
+                       reading_.size() + held_ < handles_);
+    });
+    if (stop_) return;
+    // The first in the walk's order: the next the walk will want.
+    auto next = asked_.begin();
+    const FolderPlace place = next->first;
+    Task task = std::move(next->second);
+    asked_.erase(next);
+    reading_.insert(place);
+    lock.unlock();
+    const std::int64_t waitsBefore = WaitsOfThisThread();
+    FolderRead read;
+    bool failed = false;
+    try {
+      read = ReadFolder(task.parent->fd(), task.name);
+    } catch (...) {
+      failed = true;  // out of memory: left to the walk, which reads it itself
+    }
+    const bool waited = WaitsOfThisThread() != waitsBefore;
+    task.parent.reset();
+    lock.lock();
+    ++reads_;
+    waits_ += waited;
+    reading_.erase(place);
+    if (!failed && !(place < taken_)) {
+      if (read.ok && expanded_.insert(read.id).second) {
+        AskLocked(place, read);
+        read.subfoldersAsked = true;
+        work_.notify_all();
+      }
+      held_ += read.folder != nullptr;
+      read_.emplace(place, std::move(read));
+    } else {
+      lock.unlock();
+      read = FolderRead();  // closed outside the lock
+      lock.lock();
+    }
+    done_.notify_all();
+  }
+}

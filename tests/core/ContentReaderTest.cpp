@@ -10,14 +10,15 @@
 #include "platform/TextCodec.h"
 #include "search/MatcherFactory.h"
 #include "search/PlainMatcher.h"
+#include "TempTree.h"
 
 namespace {
 
 class ContentReading : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/findtext-reader-XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = ScratchPattern("findtext-reader");
+    const int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     close(fd);
     path_ = name;

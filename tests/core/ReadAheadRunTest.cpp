@@ -14,6 +14,7 @@
 #include "search/FileList.h"
 #include "search/SThread.h"
 #include "search/SearchView.h"
+#include "TempTree.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ class ReadAheadRun : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAnsiCodePage("CP1252");
-    char name[] = "/tmp/findtext-run-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = ScratchPattern("findtext-run");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
   }
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }

@@ -8,11 +8,17 @@
 #include <stdexcept>
 #include <string>
 
+// A mkdtemp/mkstemp pattern for a scratch name in $TMPDIR, or in /tmp when it is not set.
+inline std::string ScratchPattern(const std::string& name) {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder && *folder ? folder : "/tmp") + "/" + name + "-XXXXXX";
+}
+
 class TempTree {
  public:
   TempTree() {
-    char pattern[] = "/tmp/findtext-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    std::string pattern = ScratchPattern("findtext-test");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
   }
   ~TempTree() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build first, then the whole
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests and the
-# window's tests under ThreadSanitizer, then each fuzz target for a bounded time. Any failing
-# test, sanitizer report or fuzzer finding fails the run.
+# Installs what is missing, builds, and runs every test: the plain build first, then the Debian
+# package and its checks, then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the concurrency tests and the window's tests under ThreadSanitizer, then each fuzz target for
+# a bounded time. Any failing test, package check, sanitizer report or fuzzer finding fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -13,6 +13,9 @@ stage() { printf '\n==== %s ====\n' "$*"; }
 stage "build and test"
 BUILD_DIR="$root/build" bash "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure --timeout 600
+
+stage "Debian package"
+bash "$root/scripts/check-package.sh"
 
 stage "address and undefined-behaviour sanitizers"
 BUILD_DIR="$root/build-asan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=address,undefined \
@@ -36,4 +39,4 @@ stage "fuzzing (each target for ${FUZZ_SECONDS:-60} s)"
 bash "$root/scripts/fuzz.sh"
 
 echo
-echo "stages: 4 passed, 0 failed"
+echo "stages: 5 passed, 0 failed"

@@ -9,7 +9,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   fonts-wqy-microhei
-  xdg-utils
+  xdg-utils file
+  xvfb xauth
 )
 packages+=("$@")
 

@@ -37,8 +37,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Library dependencies come from dpkg-shlibdeps over the stripped binary.
+# Library dependencies come from dpkg-shlibdeps over the stripped binary. It cannot see Qt's
+# platform plugins, which are loaded at run time and without which the window cannot open (libqt6gui6
+# only recommends them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Opening files and folders goes through xdg-open without a desktop environment; the window's
 # Chinese captions need a CJK font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei")

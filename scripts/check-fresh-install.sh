@@ -72,7 +72,8 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq findtext >>"$lo
 [[ -z $(in_root dpkg -L findtext 2>/dev/null | while read -r path; do
   [[ -e "$target$path" && ! -d "$target$path" ]] && echo "$path"; done) ]] ||
   { echo "apt remove left files of the package" >&2; exit 1; }
-in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq findtext >>"$log" 2>&1
+# apt no longer knows a removed local package; dpkg purges what might be left of it.
+in_root dpkg --purge findtext >>"$log" 2>&1
 in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -qq >>"$log" 2>&1
 rm -f "$target/tmp/$(basename "$deb")"
 after=$(in_root find / -xdev -path /proc -prune -o -print | LC_ALL=C sort)

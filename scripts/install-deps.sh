@@ -9,8 +9,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   fonts-wqy-microhei
-  xdg-utils file
-  xvfb xauth
+  xdg-utils file  # opening files without a desktop: xdg-open, and xdg-mime's type lookup
+  xvfb xauth      # the opening test runs on a virtual X server
 )
 packages+=("$@")
 

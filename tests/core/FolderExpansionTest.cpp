@@ -64,7 +64,7 @@ TEST(FolderExpansion, DepthFirstInReaddirOrderWithoutDotFoldersOrLoops) {
     TFindTools().FindAllFiles(dropped, list);
     EXPECT_EQ(list.Slice(0, 1000), expected) << dropped;
   }
-  std::system(("rm -rf '" + root + "'").c_str());
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

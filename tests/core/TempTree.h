@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -21,11 +22,9 @@ class TempTree {
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
   }
-  ~TempTree() {
-    const std::string command = "chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "'";
-    if (std::system(command.c_str()) != 0) {
-    }
-  }
+  // Without a shell, so that no $TMPDIR can change what runs; folders a test made unreadable are
+  // opened up first.
+  ~TempTree() { RemoveAll(root_); }
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
 
@@ -56,6 +55,15 @@ class TempTree {
     for (std::size_t slash = relative.find('/'); slash != std::string::npos;
          slash = relative.find('/', slash + 1))
       mkdir(Path(relative.substr(0, slash)).c_str(), 0755);
+  }
+
+  static void RemoveAll(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+      if (entry.is_directory(error) && !entry.is_symlink(error)) RemoveAll(entry.path());
+    fs::remove_all(folder, error);
   }
 
   std::string root_;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, where any is missing.
+# Installs the Debian packages the build, the program and the tests need, where any is missing,
+# plus those named as arguments. apt's output goes to a log shown only when it fails.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,8 @@ packages=(
   libgtest-dev
   libfuse3-dev fuse3
   fonts-wqy-microhei
+  xdg-utils file  # opening files without a desktop: xdg-open, and xdg-mime's type lookup
+  xvfb xauth      # the opening test runs on a virtual X server
 )
 packages+=("$@")
 
@@ -22,5 +25,12 @@ done
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 echo "installing: ${missing[*]}" >&2
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+log=$(mktemp "${TMPDIR:-/tmp}/findtext-apt.XXXXXX.log")
+if ! { "${sudo[@]}" apt-get update -qq &&
+       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+         "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "installing failed; apt's log: $log" >&2
+  exit 1
+fi
+rm -f "$log"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the plain build first, then the whole
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests and the
-# window's tests under ThreadSanitizer, then each fuzz target for a bounded time. Any failing
-# test, sanitizer report or fuzzer finding fails the run.
+# Installs what is missing, builds, and runs every test: the plain build first, then the Debian
+# package and its checks, then the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the concurrency tests and the window's tests under ThreadSanitizer, then each fuzz target for
+# a bounded time. Any failing test, package check, sanitizer report or fuzzer finding fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -13,6 +13,9 @@ stage() { printf '\n==== %s ====\n' "$*"; }
 stage "build and test"
 BUILD_DIR="$root/build" bash "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure --timeout 600
+
+stage "Debian package"
+bash "$root/scripts/check-package.sh"
 
 stage "address and undefined-behaviour sanitizers"
 BUILD_DIR="$root/build-asan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=address,undefined \
@@ -27,7 +30,7 @@ BUILD_DIR="$root/build-tsan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=t
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/sanitizer/tsan.supp"
 # The tests whose runs share state between the worker and its owner.
-"$root/build-tsan/tests/core/core_tests" --gtest_filter='SearchRun*:ReadAheadRun*:FaultSuite*'
+"$root/build-tsan/tests/core/core_tests" --gtest_filter='SearchRun*:ReadAheadRun*:FaultSuite*:FolderReadAhead*:HostileDisk.*'
 # Runs stopped on a hostile file system (skipped where FUSE is not available); on their own, so
 # that a run that takes the binary down there cannot hide the others' results.
 "$root/build-tsan/tests/core/core_tests" --gtest_filter='HostileDiskRun*'
@@ -39,4 +42,4 @@ stage "fuzzing (each target for ${FUZZ_SECONDS:-60} s)"
 bash "$root/scripts/fuzz.sh"
 
 echo
-echo "stages: 4 passed, 0 failed"
+echo "stages: 5 passed, 0 failed"

@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "TestQuery.h"
 #include "search/MatcherFactory.h"
+#include "TempTree.h"
 #include "search/StopToken.h"
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 class ContentReading : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/findtext-reader-XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = ScratchPattern("findtext-reader");
+    const int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     close(fd);
     path_ = name;

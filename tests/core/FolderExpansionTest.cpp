@@ -12,6 +12,7 @@
 
 #include "search/FileList.h"
 #include "search/FindTools.h"
+#include "TempTree.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ void PlainWalk(std::string folder, std::vector<std::string>& out,
 }
 
 TEST(FolderExpansion, DepthFirstInReaddirOrderWithoutDotFoldersOrLoops) {
-  char name[] = "/tmp/findtext-walk-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
+  std::string name = ScratchPattern("findtext-walk");
+  ASSERT_NE(mkdtemp(name.data()), nullptr);
   const std::string root = name;
   auto file = [&](const std::string& p) { std::ofstream(root + "/" + p) << "x"; };
   for (const char* d : {"a", "a/b", "a/b/c", "a/.git", "e", "e/f", "empty", "empty/inner"})
@@ -62,7 +63,7 @@ TEST(FolderExpansion, DepthFirstInReaddirOrderWithoutDotFoldersOrLoops) {
     TFindTools().FindAllFiles(dropped, list);
     EXPECT_EQ(list.Slice(0, 1000), expected) << dropped;
   }
-  std::system(("rm -rf '" + root + "'").c_str());
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/TextCodec.h"
 #include "search/Query.h"
 #include "search/SThread.h"
+#include "TempTree.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ class ReadAheadRun : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAnsiCodePage("CP1252");
-    char name[] = "/tmp/findtext-run-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = ScratchPattern("findtext-run");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Write(const std::string& name, const std::string& content) {
     const std::string path = dir_ + "/" + name;

@@ -4,22 +4,27 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
+// A mkdtemp/mkstemp pattern for a scratch name in $TMPDIR, or in /tmp when it is not set.
+inline std::string ScratchPattern(const std::string& name) {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder && *folder ? folder : "/tmp") + "/" + name + "-XXXXXX";
+}
+
 class TempTree {
  public:
   TempTree() {
-    char pattern[] = "/tmp/findtext-test-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    std::string pattern = ScratchPattern("findtext-test");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
   }
-  ~TempTree() {
-    const std::string command = "chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "'";
-    if (std::system(command.c_str()) != 0) {
-    }
-  }
+  // Without a shell, so that no $TMPDIR can change what runs; folders a test made unreadable are
+  // opened up first.
+  ~TempTree() { RemoveAll(root_); }
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
 
@@ -50,6 +55,15 @@ class TempTree {
     for (std::size_t slash = relative.find('/'); slash != std::string::npos;
          slash = relative.find('/', slash + 1))
       mkdir(Path(relative.substr(0, slash)).c_str(), 0755);
+  }
+
+  static void RemoveAll(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+      if (entry.is_directory(error) && !entry.is_symlink(error)) RemoveAll(entry.path());
+    fs::remove_all(folder, error);
   }
 
   std::string root_;

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   const auto searchStart = std::chrono::steady_clock::now();
 
   auto sink = std::make_shared<PrintingSink>();
-  std::uint64_t bytesRead = 0;
+  std::uint64_t bytesRead = 0, coldFiles = 0;
   // The window refuses to start without files or without a search text.
   if (files->Count() > 0 && !text.empty()) {
     SThread worker(true, query, SearchView{files, sink});
@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     worker.Start();
     worker.WaitFor();
     bytesRead = worker.BytesRead();
+    coldFiles = worker.ColdFiles();
   }
   const auto end = std::chrono::steady_clock::now();
   std::fflush(stdout);
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "expanding: %.3f s\n", Seconds(searchStart - expandStart));
   std::fprintf(stderr, "searching: %.3f s\n", Seconds(end - searchStart));
   std::fprintf(stderr, "bytes read: %llu\n", static_cast<unsigned long long>(bytesRead));
+  std::fprintf(stderr, "files met outside the page cache: %llu\n",
+               static_cast<unsigned long long>(coldFiles));
   std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
   const std::string failure = sink->Failure();
   if (!failure.empty()) {

@@ -66,7 +66,16 @@ struct ReadAhead::Shared {
 
   const std::shared_ptr<StopToken> stop;
   std::atomic<std::uint64_t> bytesRead{0};
-  std::atomic<int> cold{0};  // a thread of the run met a file not in the page cache
+  std::atomic<std::uint64_t> coldFiles{0};  // files met outside the page cache
+  // What a reader has read since `before`, counted for the run.
+  struct Counts {
+    std::uint64_t bytes, cold;
+  };
+  static Counts CountsOf(const ContentReader& reader) { return {reader.BytesRead(), reader.ColdFiles()}; }
+  void Tally(const ContentReader& reader, Counts before) {
+    bytesRead.fetch_add(reader.BytesRead() - before.bytes, std::memory_order_relaxed);
+    coldFiles.fetch_add(reader.ColdFiles() - before.cold, std::memory_order_relaxed);
+  }
   SpinLock lock;
   std::condition_variable_any work;  // helpers wait for queued jobs
   std::condition_variable_any done;  // the worker waits for a helper's job
@@ -103,6 +112,10 @@ ReadAhead::~ReadAhead() {
   shared_->work.notify_all();
   shared_->warm.notify_all();
   for (std::thread& helper : helpers_) helper.detach();
+}
+
+std::uint64_t ReadAhead::ColdFiles() const {
+  return shared_->coldFiles.load(std::memory_order_relaxed);
 }
 
 std::uint64_t ReadAhead::BytesRead() const {
@@ -146,7 +159,7 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
 
     bool forWorker = false;
     FileOutcome outcome{FileOutcome::NoMatch, ""};
-    const std::uint64_t before = reader.BytesRead();
+    const Shared::Counts before = Shared::CountsOf(reader);
     try {
       OpenFile file;
       std::string reason;
@@ -159,8 +172,7 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
     } catch (...) {
       forWorker = true;  // the worker meets the error itself
     }
-    s.bytesRead.fetch_add(reader.BytesRead() - before, std::memory_order_relaxed);
-    if (reader.ColdFiles() > 0) s.cold.store(1, std::memory_order_relaxed);
+    s.Tally(reader, before);
     if (outcome.kind == FileOutcome::NeedsWorker) forWorker = true;
 
     lock.lock();
@@ -173,15 +185,15 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
 }
 
 FileOutcome ReadAhead::SearchHere(const std::string& path) {
-  const std::uint64_t before = own_.reader.BytesRead();
+  const Shared::Counts before = Shared::CountsOf(own_.reader);
   FileOutcome outcome = own_.reader.Search(path, *own_.matcher, *shared_->stop);
-  shared_->bytesRead.fetch_add(own_.reader.BytesRead() - before, std::memory_order_relaxed);
+  shared_->Tally(own_.reader, before);
   return outcome;
 }
 
 void ReadAhead::WarmIfCold() {
   Shared& s = *shared_;
-  if (s.warming || s.cold.load(std::memory_order_relaxed) == 0) return;
+  if (s.warming || s.coldFiles.load(std::memory_order_relaxed) == 0) return;
   s.warming = true;
   for (unsigned k = 0; k < kWarmers; ++k) std::thread(Warmer, shared_).detach();
 }
@@ -222,9 +234,9 @@ bool ReadAhead::SearchAhead(std::size_t i) {
   } else if (file.Size() == 0 || file.Size() > kWorkerLargestAhead) {
     small = false;
   } else {
-    const std::uint64_t before = own_.reader.BytesRead();
+    const Shared::Counts before = Shared::CountsOf(own_.reader);
     outcome = own_.reader.Read(file, *own_.matcher, *s.stop);
-    s.bytesRead.fetch_add(own_.reader.BytesRead() - before, std::memory_order_relaxed);
+    s.Tally(own_.reader, before);
   }
   s.lock.lock();
   Shared::Job* still = s.Still(index, generation);
@@ -251,7 +263,6 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
   }
   s.cursor = std::max(s.cursor, s.base);
   if (s.jobs.size() < kLow && s.base + s.jobs.size() >= s.askAgainAt) Refill();
-  if (own_.reader.ColdFiles() > 0) s.cold.store(1, std::memory_order_relaxed);
   WarmIfCold();
   if (s.warming) s.warm.notify_all();
   if (!s.jobs.empty() && s.jobs.front().path != path) {

@@ -38,8 +38,9 @@ class ReadAhead {
   // The outcome for the file at index i, which the worker has just read from the list as path.
   // Stopped when the run was stopped while a helper held the file.
   FileOutcome Search(std::size_t i, const std::string& path);
-  // What every thread has read so far.
+  // What every thread has read so far, and how many files it met outside the page cache.
   std::uint64_t BytesRead() const;
+  std::uint64_t ColdFiles() const;
 
   // How many helpers the machine's cores allow beside the worker.
   static unsigned HelpersForThisMachine();

@@ -45,6 +45,8 @@ class SThread {
   bool Abandon(std::chrono::milliseconds wait);
 
   std::uint64_t BytesRead() const { return state_->bytesRead.load(std::memory_order_relaxed); }
+  // Files the run met outside the page cache: the disk was cold for them.
+  std::uint64_t ColdFiles() const { return state_->coldFiles.load(std::memory_order_relaxed); }
 
  private:
   // What the run's thread uses: shared with it, so that a run let go keeps it.
@@ -54,6 +56,7 @@ class SThread {
     std::shared_ptr<StopToken> stop = std::make_shared<StopToken>();
     std::atomic<bool> finished{false};
     std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<std::uint64_t> coldFiles{0};
   };
   static void Execute(State& state, unsigned helpers);
 

@@ -1,9 +1,11 @@
 // A search run with helper threads reading ahead makes exactly the calls on the search view that
 // a run without them makes, in the same order, and reads the list anew as it goes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -66,8 +68,22 @@ class ReadAheadRun : public ::testing::Test {
     worker.Start();
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());
+    coldFiles_ = worker.ColdFiles();
     return view;
   }
+
+  // Puts the files out of the page cache, as after a reboot.
+  static void Evict(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      if (fd < 0) continue;
+      fdatasync(fd);
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      close(fd);
+    }
+  }
+
+  static inline std::uint64_t coldFiles_ = 0;
 
   std::string dir_;
 };
@@ -147,3 +163,32 @@ TEST_F(ReadAheadRun, RejectedPatternEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
+
+// On a cold disk threads bring the files ahead into the page cache; the run sees the same files
+// in the same order, list changes included.
+TEST_F(ReadAheadRun, AColdDiskChangesNothingTheViewSees) {
+  const auto paths = Files("a", 300);
+  const auto warm = Run(paths, 1, "needle");
+  for (int round = 0; round < 3; ++round) {
+    Evict(paths);
+    EXPECT_EQ(Run(paths, 1, "needle")->Log(), warm->Log());
+    EXPECT_GT(coldFiles_, 0u) << "the files were not cold";
+  }
+  // A list cleared and refilled while the files ahead are being warmed.
+  const auto second = Files("b", 300);
+  Evict(paths);
+  Evict(second);
+  const auto view = Run(paths, 1, "needle", [&](RecordingSearchView& v, SThread&, std::size_t i) {
+    if (i == 100 && v.files.Count() == paths.size()) {
+      v.files.Clear();
+      for (const std::string& path : second) v.files.Append(path);
+    }
+  });
+  std::vector<std::string> expected;
+  for (const std::string& result : warm->Events("result"))
+    if (std::find(paths.begin(), paths.begin() + 100, result) != paths.begin() + 100)
+      expected.push_back(result);
+  for (std::size_t k = 100; k < second.size(); ++k)
+    if (k % 3 == 0 && k != 17 && k != 23) expected.push_back(second[k]);
+  EXPECT_EQ(view->Events("result"), expected);
+}

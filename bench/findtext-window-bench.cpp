@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
   poster.join();
 
   if (closeMs >= 0) {
+    std::fprintf(stderr, "dropping: %.3f s\n", dropSeconds);
     std::fprintf(stderr, "closing during the run: %.1f ms, worker %s\n", closeMs,
                  form.WorkerLeftRunning() ? "left running" : "ended");
     std::fflush(nullptr);

@@ -58,11 +58,12 @@ QString Tip(const QString& pathTip, const QString& lineHtml) {
 
 ResultPreview::ResultPreview(QListView* list, FileListModel* results,
                              std::function<std::shared_ptr<const Query>()> search)
-    : QObject(list), list_(list), results_(results), search_(std::move(search)),
+    : QObject(list), list_(list), viewport_(list->viewport()), results_(results),
+      search_(std::move(search)),
       shared_(std::make_shared<Shared>()) {
   shared_->receiver = this;
   list_->installEventFilter(this);
-  list_->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
 }
 
 ResultPreview::~ResultPreview() {
@@ -141,7 +142,8 @@ void ResultPreview::Ready() {
 }
 
 bool ResultPreview::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport() && event->type() == QEvent::ToolTip) {
+  // Compared by address alone: events also come while the list is being destroyed.
+  if (watched == viewport_ && event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = list_->indexAt(help->pos());
     if (!index.isValid()) return false;

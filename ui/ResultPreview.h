@@ -13,6 +13,7 @@
 class FileListModel;
 class Query;
 class QListView;
+class QWidget;
 
 class ResultPreview : public QObject {
   Q_OBJECT
@@ -40,6 +41,7 @@ class ResultPreview : public QObject {
   Q_INVOKABLE void Ready();
 
   QListView* const list_;
+  QWidget* const viewport_;
   FileListModel* const results_;
   const std::function<std::shared_ptr<const Query>()> search_;
   std::shared_ptr<Shared> shared_;

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libboost-regex-dev
+  libhyperscan-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   fonts-wqy-microhei

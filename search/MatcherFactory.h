@@ -10,6 +10,7 @@
 class TextCodec;
 class CompiledPattern;
 class BytePlainSearch;
+class StreamingPattern;
 
 class MatcherFactory {
  public:
@@ -21,6 +22,8 @@ class MatcherFactory {
   bool PatternMode() const { return pattern_ != nullptr; }
   // Plain mode searches bytes without decoding.
   bool SearchesBytes() const { return bytes_ != nullptr; }
+  // Pattern mode runs on Hyperscan, on every thread and in bounded memory.
+  bool Streams() const { return streaming_ != nullptr; }
   // A matcher for the worker's thread, or for a helper's (which leaves files that need the
   // expression engine to the worker).
   std::unique_ptr<ContentMatcher> New(bool forHelper = false) const;
@@ -30,4 +33,5 @@ class MatcherFactory {
   const TextCodec& codec_;
   std::shared_ptr<const CompiledPattern> pattern_;
   std::shared_ptr<const BytePlainSearch> bytes_;
+  std::shared_ptr<const StreamingPattern> streaming_;
 };

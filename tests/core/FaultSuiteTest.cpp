@@ -284,7 +284,8 @@ TEST_F(FaultSuite, HostileSearchTexts) {
       {"(", {}, 0, false},           // no asterisk: a plain text
       {"[a*", {}, 0, true},
       {"a{2,1}*", {}, 0, true},
-      {"(a*)*b", {spaces}, 1, false},  // the engine gives up on the 5,000 a's
+      {"(a*)*(?=b)b", {spaces}, 1, false},  // Boost gives up on the 5,000 a's
+      {"(a*)*b", {spaces}, 0, false},  // which Hyperscan decides
       {"   ", {spaces}, 0, false},
       {std::string(100000, 'a'), {}, 0, false},
       {"?", {}, 0, false},           // what an unrepresentable character becomes

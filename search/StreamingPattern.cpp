@@ -1,0 +1,95 @@
+#include "StreamingPattern.h"
+
+#include <hs.h>
+
+#include <boost/regex.hpp>
+#include <algorithm>
+#include <new>
+
+#include "PatternSyntax.h"
+
+std::shared_ptr<const StreamingPattern> StreamingPattern::Compile(const std::string& pattern,
+                                                                  std::string* why) {
+  const PatternTranslation t = TranslatePattern(pattern);
+  if (!t.translated) {
+    if (why) *why = t.refusal;
+    return nullptr;
+  }
+  std::shared_ptr<StreamingPattern> p(new StreamingPattern);
+  p->expression_ = t.expression;
+  p->alwaysMatches_ = t.alwaysMatches;
+  // The translation follows Boost on every byte; on no byte at all Boost is simply asked.
+  p->matchesEmptyContent_ = boost::regex_search(std::string(), boost::regex("(" + pattern + ")"));
+  // Anchors and classes are spelt out in the expression: no multi-line, dot-all or caseless flag.
+  unsigned flags = HS_FLAG_SINGLEMATCH;
+  if (t.matchesEmpty) flags |= HS_FLAG_ALLOWEMPTY;
+  hs_compile_error_t* error = nullptr;
+  if (hs_compile(t.expression.c_str(), flags, HS_MODE_STREAM, nullptr, &p->database_, &error) !=
+      HS_SUCCESS) {
+    if (why) *why = std::string("Hyperscan: ") + (error ? error->message : "compile failed");
+    hs_free_compile_error(error);
+    return nullptr;
+  }
+  if (hs_alloc_scratch(p->database_, &p->scratch_) != HS_SUCCESS) throw std::bad_alloc();
+  return p;
+}
+
+StreamingPattern::~StreamingPattern() {
+  hs_free_scratch(scratch_);
+  hs_free_database(database_);
+}
+
+namespace {
+
+int OnMatch(unsigned, unsigned long long, unsigned long long, unsigned, void* context) {
+  *static_cast<bool*>(context) = true;
+  return 1;  // the first match decides: stop scanning
+}
+
+void Check(hs_error_t status) {
+  if (status != HS_SUCCESS && status != HS_SCAN_TERMINATED) {
+    if (status == HS_NOMEM) throw std::bad_alloc();
+    throw MatcherGaveUp("Hyperscan error " + std::to_string(status));
+  }
+}
+
+}  // namespace
+
+StreamingMatcher::StreamingMatcher(std::shared_ptr<const StreamingPattern> pattern)
+    : pattern_(std::move(pattern)) {
+  if (hs_clone_scratch(pattern_->scratch_, &scratch_) != HS_SUCCESS) throw std::bad_alloc();
+}
+
+StreamingMatcher::~StreamingMatcher() {
+  if (stream_) hs_close_stream(stream_, nullptr, nullptr, nullptr);
+  hs_free_scratch(scratch_);
+}
+
+void StreamingMatcher::Begin(std::uint64_t) {
+  fed_ = matched_ = false;
+  // One stream serves every file of the thread: reset, it forgets the last file (which may have
+  // ended early, at a match or when abandoned) without reporting anything.
+  if (stream_)
+    Check(hs_reset_stream(stream_, 0, nullptr, nullptr, nullptr));
+  else
+    Check(hs_open_stream(pattern_->database_, 0, &stream_));
+}
+
+bool StreamingMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
+  if (pattern_->alwaysMatches_) return true;
+  for (std::size_t at = kept; at < size && !matched_;) {
+    const std::size_t n = std::min<std::size_t>(size - at, 1u << 30);  // lengths are 32-bit
+    Check(hs_scan_stream(stream_, bytes + at, unsigned(n), 0, scratch_, OnMatch, &matched_));
+    at += n;
+    fed_ = true;
+  }
+  return matched_;
+}
+
+bool StreamingMatcher::End(const char*, std::size_t) {
+  if (pattern_->alwaysMatches_) return true;
+  if (!fed_) return pattern_->matchesEmptyContent_;
+  // Matches that end at the content's end ("$", \z) are reported now.
+  if (!matched_) Check(hs_reset_stream(stream_, 0, scratch_, OnMatch, &matched_));
+  return matched_;
+}

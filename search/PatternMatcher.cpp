@@ -1,5 +1,6 @@
 #include "PatternMatcher.h"
 
+#include <algorithm>
 #include <boost/regex.hpp>
 #include <new>
 
@@ -8,22 +9,30 @@
 
 struct CompiledPattern::Engine {
   boost::regex expression;
-  std::unique_ptr<NeedleScanner> literal;  // none when the literal is empty
+  std::vector<NeedleScanner> literals;
 };
 
 CompiledPattern::CompiledPattern(const std::string& pattern) {
   const std::string expression = "(" + pattern + ")";
   boost::regex compiled(expression);
-  literal_ = RequiredLiteral(expression);
-  engine_.reset(new Engine{std::move(compiled), nullptr});
-  if (!literal_.empty())
-    engine_->literal = std::make_unique<NeedleScanner>(NeedleScanner::Exact(literal_));
+  const LiteralSet set = RequiredLiterals(expression);
+  literals_ = set.any;
+  caseless_ = set.caseless;
+  engine_.reset(new Engine{std::move(compiled), {}});
+  for (const std::string& literal : literals_) {
+    longest_ = std::max(longest_, literal.size());
+    engine_->literals.emplace_back(caseless_ ? NeedleScanner::AsciiCaseless(literal)
+                                             : NeedleScanner::Exact(literal));
+  }
 }
 
 CompiledPattern::~CompiledPattern() = default;
 
 bool CompiledPattern::HoldsLiteral(const char* bytes, std::size_t size) const {
-  return !engine_->literal || engine_->literal->Find(bytes, size, 0) != NeedleScanner::npos;
+  if (engine_->literals.empty()) return true;
+  for (const NeedleScanner& literal : engine_->literals)
+    if (literal.Find(bytes, size, 0) != NeedleScanner::npos) return true;
+  return false;
 }
 
 bool CompiledPattern::Search(const char* begin, const char* end) const {
@@ -41,16 +50,16 @@ PatternMatcher::~PatternMatcher() = default;
 
 void PatternMatcher::Begin(std::uint64_t) {
   fed_ = scanned_ = 0;
-  literalSeen_ = pattern_->Literal().empty();
+  literalSeen_ = pattern_->Literals().empty();
 }
 
 bool PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t) {
   // bytes holds the whole content so far (Keep).
   fed_ = size;
   if (!literalSeen_) {
-    const std::string& literal = pattern_->Literal();
     // A literal that straddles the previous piece's end begins within its last bytes.
-    const std::size_t from = scanned_ + 1 > literal.size() ? scanned_ + 1 - literal.size() : 0;
+    const std::size_t longest = pattern_->LongestLiteral();
+    const std::size_t from = scanned_ + 1 > longest ? scanned_ + 1 - longest : 0;
     literalSeen_ = pattern_->HoldsLiteral(bytes + from, size - from);
     scanned_ = size;
   }

@@ -117,6 +117,16 @@ bool Holds(const Node& n, bool (*test)(const Node&)) {
   return false;
 }
 
+// Bytes the expression would hold with every repeat written out: what makes Hyperscan's compile
+// slow or large, nested counted repeats above all.
+double Size(const Node& n) {
+  if (n.kind == Node::Bytes) return 1;
+  double size = 0;
+  for (const Node& c : n.children) size += Size(c);
+  if (n.kind == Node::Repeat) size *= n.max < 0 ? n.min + 1 : n.max;
+  return size;
+}
+
 bool LineAnchor(const Node& n) { return n.kind == Node::LineStart || n.kind == Node::LineEnd; }
 
 // The bytes one atom of the pattern stands for, as Boost matches them one at a time. Zero is left
@@ -512,6 +522,7 @@ PatternTranslation TranslatePattern(const std::string& pattern) {
     Branches(root, branches);
     Node whole = Node::Of(Node::Alt);
     for (Node& b : branches) whole.children.push_back(AnchoredBranch(std::move(b)));
+    if (Size(whole) > 20000) Refuse("too large once its repeats are written out");
     t.matchesEmpty = Nullable(whole);
     t.alwaysMatches = t.matchesEmpty && !Holds(whole, Assertion);
     t.expression = Print(whole.children.size() == 1 ? whole.children[0] : whole);

@@ -62,6 +62,7 @@ TEST(PatternTranslation, RefusesWhatItCannotProveEqual) {
       "\\s*$",
       "a{1001}",        // counts beyond what the translation takes
       "a{2,1001}",
+      "(a{100}b){201}",  // nested repeats that would make a huge automaton
       "[[.a.]]",        // collating elements and equivalence classes
       "[[=a=]]",
       "[\\x{41}]",

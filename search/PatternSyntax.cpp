@@ -171,7 +171,9 @@ class Parser {
  private:
   bool At(char c) const { return i_ < e_.size() && e_[i_] == c; }
   bool Quantifier() const {
-    return i_ < e_.size() && std::strchr("*+?{", e_[i_]) != nullptr && e_[i_] != '\0';
+    if (i_ >= e_.size()) return false;
+    const char c = e_[i_];
+    return c == '*' || c == '+' || c == '?' || c == '{';
   }
 
   // (?i) holds to the end of its group, across later alternatives too (as Boost has it).
@@ -337,7 +339,7 @@ class Parser {
       } else if (c == '\\') {
         if (j + 1 >= e_.size()) Refuse("an unclosed bracket list");
         const char d = e_[j + 1];
-        if (!Punctuation(d) && std::strchr("dDwWsShHnrtfvae", d) == nullptr)
+        if (!Punctuation(d) && !SingleByteEscape(d))
           Refuse(std::string("the escape \\") + d + " in a bracket list");
         j += 2;
       } else {
@@ -345,6 +347,11 @@ class Parser {
       }
     }
     Refuse("an unclosed bracket list");
+  }
+
+  // Escapes of a letter that stand for one byte of a class or one character.
+  static bool SingleByteEscape(char c) {
+    return c != '\0' && std::strchr("dDwWsShHnrtfvae", c) != nullptr;
   }
 
   static bool Punctuation(char c) {
@@ -357,7 +364,7 @@ class Parser {
     const char d = e_[i_ + 1];
     const std::string two = e_.substr(i_, 2);
     i_ += 2;
-    if (std::strchr("dDwWsShHnrtfvae", d) && d != '\0') return Node::OfBytes(bytes_.Of(two, icase));
+    if (SingleByteEscape(d)) return Node::OfBytes(bytes_.Of(two, icase));
     switch (d) {
       case 'b':
         if (!AsciiWords()) Refuse("\\b where Boost's word bytes are not [0-9A-Za-z_]");

@@ -27,6 +27,8 @@ struct Node {
     BufferStart,      // \A
     BufferEnd,        // \z
     WordBoundary,     // \b
+    WordStart,        // \< : translated only before what begins with a word byte
+    WordEnd,          // \> : likewise after what ends with one
     LineStart,        // ^ as Boost means it; translated only at a branch's start
     LineEnd,          // $ likewise at a branch's end
   };
@@ -127,10 +129,20 @@ double Size(const Node& n) {
   return size;
 }
 
+bool WordEdge(const Node& n) { return n.kind == Node::WordStart || n.kind == Node::WordEnd; }
+
 bool LineAnchor(const Node& n) { return n.kind == Node::LineStart || n.kind == Node::LineEnd; }
 
 // The bytes one atom of the pattern stands for, as Boost matches them one at a time. Zero is left
 // out: content never holds it.
+ByteSet AsciiWordBytes() {
+  ByteSet s;
+  for (int b = 1; b < 256; ++b)
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_')
+      s.set(b);
+  return s;
+}
+
 class BoostBytes {
  public:
   ByteSet Of(const std::string& atom, bool icase) {
@@ -386,6 +398,8 @@ class Parser {
         Refuse("\\x other than two hex digits");
       case '<':
       case '>':
+        if (!AsciiWords()) Refuse(std::string("\\") + d + " where Boost's word bytes are not [0-9A-Za-z_]");
+        return Node::Of(d == '<' ? Node::WordStart : Node::WordEnd);
       case '`':
       case '\'':
         Refuse(std::string("the assertion \\") + d);
@@ -396,18 +410,35 @@ class Parser {
   }
 
   // Hyperscan's \b knows these word bytes only.
-  bool AsciiWords() {
-    ByteSet ascii;
-    for (int b = 1; b < 256; ++b)
-      if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_')
-        ascii.set(b);
-    return bytes_.Of("\\w", false) == ascii;
-  }
+  bool AsciiWords() { return bytes_.Of("\\w", false) == AsciiWordBytes(); }
 
   const std::string& e_;
   BoostBytes& bytes_;
   std::size_t i_ = 0;
 };
+
+// Boost's \< holds before a word byte that follows none (or the content's start), \> after a word
+// byte that no word byte follows: where what comes after \< (before \>) in its sequence cannot be
+// empty and must begin (end) with a word byte, each is the same as \b.
+void WordEdges(Node& n) {
+  for (Node& c : n.children) WordEdges(c);
+  if (n.kind != Node::Concat) return;
+  const ByteSet words = AsciiWordBytes();
+  for (std::size_t k = 0; k < n.children.size(); ++k) {
+    Node& edge = n.children[k];
+    if (edge.kind != Node::WordStart && edge.kind != Node::WordEnd) continue;
+    const bool start = edge.kind == Node::WordStart;
+    Node side = Node::Of(Node::Concat);
+    if (start)
+      side.children.assign(n.children.begin() + k + 1, n.children.end());
+    else
+      side.children.assign(n.children.begin(), n.children.begin() + k);
+    if (Nullable(side) || (Edge(side, !start) & ~words).any())
+      Refuse(start ? "\\< before what may not begin with a word byte"
+                   : "\\> after what may not end with a word byte");
+    edge = Node::Of(Node::WordBoundary);
+  }
+}
 
 void Branches(Node& n, std::vector<Node>& out) {
   if (n.kind == Node::Alt) {
@@ -513,7 +544,7 @@ std::string Print(const Node& n) {
     case Node::WordBoundary:
       return "\\b";
     default:
-      Refuse("a line anchor left over");
+      Refuse("an assertion where it cannot be placed");
   }
 }
 
@@ -529,6 +560,11 @@ PatternTranslation TranslatePattern(const std::string& pattern) {
     Branches(root, branches);
     Node whole = Node::Of(Node::Alt);
     for (Node& b : branches) whole.children.push_back(AnchoredBranch(std::move(b)));
+    // Boost's search misses some matches of \< under (?i) (it looks for the next byte in one
+    // case only): no word edges in a pattern that changes case anywhere.
+    if (pattern.find("(?i") != std::string::npos && Holds(whole, WordEdge))
+      Refuse("\\< or \\> with (?i)");
+    WordEdges(whole);
     if (Size(whole) > 20000) Refuse("too large once its repeats are written out");
     t.matchesEmpty = Nullable(whole);
     t.alwaysMatches = t.matchesEmpty && !Holds(whole, Assertion);

@@ -48,8 +48,11 @@ TEST(PatternTranslation, RefusesWhatItCannotProveEqual) {
       "(?x)a b",
       "(?#note)a",
       "a\\Z",           // Boost's \Z passes any run of separators, Hyperscan's one LF
-      "\\<word",        // word start and end
-      "word\\>",
+      "\\< x",          // word start and end beside what may not be a word byte
+      "\\W\\>",
+      "a|\\<",
+      "\\<a?-",
+      "(?i)\\<x",         // Boost's search misses "X" here
       "a\\`",
       "\\Ga",
       "a\\B",            // Boost's \B fails at both ends of the content
@@ -93,7 +96,8 @@ TEST(PatternTranslation, FollowsBoostWhereTheEnginesDiffer) {
       "^b",        "a$",          "^a$",          "a\\z",         "\\Ab",         "\\Aa\\z",
       "^b|a$",     "\\ba\\b",     "[[:alpha:]]+", "[[:alpha:]]",  "\\w\\W",       "(?i)\\xc9",
       "(?i)A(?-i)B", "[^[:space:]]$", "\\s+b",    "^\\r",         "(a|b)$",       "^[\\r\\f]+b",
-      ".*",        "a*",          "(?i:a)b|x",    "(a(?i)b|c)x",
+      ".*",        "a*",          "(?i:a)b|x",    "(a(?i)b|c)x",  "\\<a",         "a\\>",
+      "\\<[[:alpha:]]+\\>", "(\\<b|a\\>)",
   };
   for (const char* pattern : patterns) ExpectBoostsVerdicts(pattern, contents);
 }

@@ -464,6 +464,14 @@ Node AnchoredBranch(Node branch) {
   for (std::size_t k = leading ? 1 : 0; k < items.size() - (trailing ? 1 : 0); ++k)
     body.children.push_back(std::move(items[k]));
   if (Holds(body, LineAnchor)) Refuse("\"^\" or \"$\" inside the pattern");
+  // Whether a match exists does not depend on what may match empty at either end of a branch,
+  // as long as no anchor or assertion hangs on it: "[0-9]{12}x*" matches where "[0-9]{12}" does.
+  auto spare = [](const Node& n) { return Nullable(n) && !Holds(n, Assertion); };
+  if (!trailing)
+    while (body.children.size() > 1 && spare(body.children.back())) body.children.pop_back();
+  if (!leading)
+    while (body.children.size() > 1 && spare(body.children.front()))
+      body.children.erase(body.children.begin());
 
   auto edge = [](Node::Kind assertion) {
     Node n = Node::Of(Node::Alt);

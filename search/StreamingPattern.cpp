@@ -24,19 +24,22 @@ std::shared_ptr<const StreamingPattern> StreamingPattern::Compile(const std::str
   unsigned flags = HS_FLAG_SINGLEMATCH;
   if (t.matchesEmpty) flags |= HS_FLAG_ALLOWEMPTY;
   hs_compile_error_t* error = nullptr;
-  if (hs_compile(t.expression.c_str(), flags, HS_MODE_STREAM, nullptr, &p->database_, &error) !=
-      HS_SUCCESS) {
-    if (why) *why = std::string("Hyperscan: ") + (error ? error->message : "compile failed");
-    hs_free_compile_error(error);
-    return nullptr;
+  for (auto [mode, database] : {std::make_pair(HS_MODE_STREAM, &p->database_),
+                                std::make_pair(HS_MODE_BLOCK, &p->block_)}) {
+    if (hs_compile(t.expression.c_str(), flags, mode, nullptr, database, &error) != HS_SUCCESS) {
+      if (why) *why = std::string("Hyperscan: ") + (error ? error->message : "compile failed");
+      hs_free_compile_error(error);
+      return nullptr;
+    }
+    if (hs_alloc_scratch(*database, &p->scratch_) != HS_SUCCESS) throw std::bad_alloc();
   }
-  if (hs_alloc_scratch(p->database_, &p->scratch_) != HS_SUCCESS) throw std::bad_alloc();
   return p;
 }
 
 StreamingPattern::~StreamingPattern() {
   hs_free_scratch(scratch_);
   hs_free_database(database_);
+  hs_free_database(block_);
 }
 
 namespace {
@@ -65,31 +68,42 @@ StreamingMatcher::~StreamingMatcher() {
   hs_free_scratch(scratch_);
 }
 
-void StreamingMatcher::Begin(std::uint64_t) {
-  fed_ = matched_ = false;
-  // One stream serves every file of the thread: reset, it forgets the last file (which may have
-  // ended early, at a match or when abandoned) without reporting anything.
-  if (stream_)
-    Check(hs_reset_stream(stream_, 0, nullptr, nullptr, nullptr));
-  else
+void StreamingMatcher::Begin(std::uint64_t size) {
+  size_ = size;
+  whole_ = matched_ = false;
+  // One stream serves every file of the thread. One the last file left mid-way (at a match, or
+  // abandoned) is reset without reporting anything; End leaves it reset already.
+  if (!stream_) {
     Check(hs_open_stream(pattern_->database_, 0, &stream_));
+  } else if (fed_) {
+    Check(hs_reset_stream(stream_, 0, nullptr, nullptr, nullptr));
+  }
+  fed_ = false;
 }
 
 bool StreamingMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
   if (pattern_->alwaysMatches_) return true;
+  if (!fed_ && kept == 0 && size == size_ && size <= UINT32_MAX) {
+    // The whole content at once: the reader stops at the size the file had when opened.
+    Check(hs_scan(pattern_->block_, bytes, unsigned(size), 0, scratch_, OnMatch, &matched_));
+    whole_ = true;
+    return matched_;
+  }
   for (std::size_t at = kept; at < size && !matched_;) {
     const std::size_t n = std::min<std::size_t>(size - at, 1u << 30);  // lengths are 32-bit
+    fed_ = true;
     Check(hs_scan_stream(stream_, bytes + at, unsigned(n), 0, scratch_, OnMatch, &matched_));
     at += n;
-    fed_ = true;
   }
   return matched_;
 }
 
 bool StreamingMatcher::End(const char*, std::size_t) {
   if (pattern_->alwaysMatches_) return true;
+  if (whole_) return matched_;
   if (!fed_) return pattern_->matchesEmptyContent_;
   // Matches that end at the content's end ("$", \z) are reported now.
-  if (!matched_) Check(hs_reset_stream(stream_, 0, scratch_, OnMatch, &matched_));
+  Check(hs_reset_stream(stream_, 0, scratch_, OnMatch, &matched_));
+  fed_ = false;
   return matched_;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Pattern mode on Hyperscan: the pattern translated (PatternSyntax) into one streaming database
 // for the run, and a matcher per thread that scans each piece as it is read and keeps nothing of
-// it, so memory stays bounded whatever the file's size. Any thread may use it.
+// it, so memory stays bounded whatever the file's size. Content that comes whole in its first
+// piece (most files) is scanned in block mode, which skips the stream's bookkeeping. Any thread
+// may use it.
 #include <memory>
 #include <string>
 
@@ -27,8 +29,9 @@ class StreamingPattern {
   StreamingPattern() = default;
   friend class StreamingMatcher;
 
-  hs_database* database_ = nullptr;
-  hs_scratch* scratch_ = nullptr;  // the prototype each matcher clones
+  hs_database* database_ = nullptr;  // streaming
+  hs_database* block_ = nullptr;     // the same for content that comes in one piece
+  hs_scratch* scratch_ = nullptr;    // the prototype each matcher clones (fits both)
   std::string expression_;
   bool alwaysMatches_ = false;
   bool matchesEmptyContent_ = false;  // Boost's verdict on empty content
@@ -46,6 +49,8 @@ class StreamingMatcher final : public ContentMatcher {
   std::shared_ptr<const StreamingPattern> pattern_;
   hs_scratch* scratch_ = nullptr;
   hs_stream* stream_ = nullptr;
-  bool fed_ = false;
+  std::uint64_t size_ = 0;   // the file's size when opened
+  bool fed_ = false;         // the stream has seen bytes of this file
+  bool whole_ = false;       // the content came whole in one piece and is decided
   bool matched_ = false;
 };

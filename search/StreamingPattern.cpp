@@ -18,8 +18,15 @@ std::shared_ptr<const StreamingPattern> StreamingPattern::Compile(const std::str
   std::shared_ptr<StreamingPattern> p(new StreamingPattern);
   p->expression_ = t.expression;
   p->alwaysMatches_ = t.alwaysMatches;
-  // The translation follows Boost on every byte; on no byte at all Boost is simply asked.
-  p->matchesEmptyContent_ = boost::regex_search(std::string(), boost::regex("(" + pattern + ")"));
+  // The translation follows Boost on every byte; on no byte at all Boost is simply asked (and a
+  // pattern it gives up on even there stays with it).
+  try {
+    p->matchesEmptyContent_ =
+        boost::regex_search(std::string(), boost::regex("(" + pattern + ")"));
+  } catch (const std::runtime_error& error) {
+    if (why) *why = std::string("Boost gives up on empty content: ") + error.what();
+    return nullptr;
+  }
   // Anchors and classes are spelt out in the expression: no multi-line, dot-all or caseless flag.
   unsigned flags = HS_FLAG_SINGLEMATCH;
   if (t.matchesEmpty) flags |= HS_FLAG_ALLOWEMPTY;

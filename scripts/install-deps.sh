@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libboost-regex-dev
+  libhyperscan-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   libfuse3-dev fuse3

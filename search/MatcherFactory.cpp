@@ -4,17 +4,22 @@
 #include "PatternMatcher.h"
 #include "PlainMatcher.h"
 #include "Query.h"
+#include "StreamingPattern.h"
 
 MatcherFactory::MatcherFactory(const Query& query) : query_(query) {
-  if (query.PatternMode())
+  if (query.PatternMode()) {
+    // Boost judges the pattern first; what the translation cannot prove equal stays on Boost.
     pattern_ = std::make_shared<CompiledPattern>(query.Text());
-  else
+    streaming_ = StreamingPattern::Compile(query.Text());
+  } else {
     bytes_ = BytePlainSearch::Plan(query.Wide(), query.Codec());
+  }
 }
 
 MatcherFactory::~MatcherFactory() = default;
 
 std::unique_ptr<ContentMatcher> MatcherFactory::New(Thread thread) const {
+  if (streaming_) return std::make_unique<StreamingMatcher>(streaming_);
   if (pattern_) return std::make_unique<PatternMatcher>(pattern_, thread == Thread::Worker);
   if (bytes_) return std::make_unique<BytePlainMatcher>(bytes_);
   return std::make_unique<PlainMatcher>(query_.Wide(), query_.Codec());

@@ -9,6 +9,7 @@
 class Query;
 class CompiledPattern;
 class BytePlainSearch;
+class StreamingPattern;
 
 class MatcherFactory {
  public:
@@ -16,6 +17,8 @@ class MatcherFactory {
   explicit MatcherFactory(const Query& query);
   ~MatcherFactory();
 
+  // Pattern mode runs on Hyperscan, on every thread and in bounded memory.
+  bool Streams() const { return streaming_ != nullptr; }
   // A matcher for the worker's thread, or for a helper's (which leaves to the worker the files
   // that need the expression engine).
   enum class Thread { Worker, Helper };
@@ -25,4 +28,5 @@ class MatcherFactory {
   const Query& query_;
   std::shared_ptr<const CompiledPattern> pattern_;
   std::shared_ptr<const BytePlainSearch> bytes_;
+  std::shared_ptr<const StreamingPattern> streaming_;
 };

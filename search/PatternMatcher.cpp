@@ -1,5 +1,6 @@
 #include "PatternMatcher.h"
 
+#include <algorithm>
 #include <boost/regex.hpp>
 #include <new>
 
@@ -8,24 +9,30 @@
 
 struct CompiledPattern::Engine {
   boost::regex expression;
-  std::unique_ptr<NeedleScanner> literal;  // none when the literal is empty
+  std::vector<NeedleScanner> literals;
 };
 
 CompiledPattern::CompiledPattern(const std::string& pattern) {
   const std::string expression = "(" + pattern + ")";
   boost::regex compiled(expression);
-  literal_ = RequiredLiteral(expression);
-  engine_.reset(new Engine{std::move(compiled), nullptr});
-  if (!literal_.empty())
-    engine_->literal = std::make_unique<NeedleScanner>(NeedleScanner::Exact(literal_));
+  const LiteralSet set = RequiredLiterals(expression);
+  literals_ = set.any;
+  caseless_ = set.caseless;
+  engine_.reset(new Engine{std::move(compiled), {}});
+  for (const std::string& literal : literals_) {
+    longest_ = std::max(longest_, literal.size());
+    engine_->literals.emplace_back(caseless_ ? NeedleScanner::AsciiCaseless(literal)
+                                             : NeedleScanner::Exact(literal));
+  }
 }
 
 CompiledPattern::~CompiledPattern() = default;
 
-std::size_t CompiledPattern::FindLiteral(const char* bytes, std::size_t size,
-                                         std::size_t from) const {
-  if (!engine_->literal) return from <= size ? from : NeedleScanner::npos;
-  return engine_->literal->Find(bytes, size, from);
+bool CompiledPattern::HoldsLiteral(const char* bytes, std::size_t size) const {
+  if (engine_->literals.empty()) return true;
+  for (const NeedleScanner& literal : engine_->literals)
+    if (literal.Find(bytes, size, 0) != NeedleScanner::npos) return true;
+  return false;
 }
 
 bool CompiledPattern::Search(const char* begin, const char* end) const {
@@ -41,16 +48,16 @@ PatternMatcher::~PatternMatcher() = default;
 void PatternMatcher::Begin() {
   holdsAll_ = runsEngine_;
   keep_ = 0;
-  literalSeen_ = pattern_->Literal().empty();
+  literalSeen_ = pattern_->Literals().empty();
   reason_.clear();
 }
 
 Verdict PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
   if (!literalSeen_) {
     // A literal that straddles the seam begins within the kept bytes.
-    const std::size_t seam = pattern_->Literal().size() - 1;
+    const std::size_t seam = pattern_->LongestLiteral() - 1;
     const std::size_t from = kept > seam ? kept - seam : 0;
-    literalSeen_ = pattern_->FindLiteral(bytes, size, from) != NeedleScanner::npos;
+    literalSeen_ = pattern_->HoldsLiteral(bytes + from, size - from);
   }
   if (literalSeen_ && !runsEngine_) return Verdict::NeedsWorker;
   if (holdsAll_ && size > kLargestContent) {
@@ -59,7 +66,7 @@ Verdict PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t ke
     if (literalSeen_) return GiveUp("too large for a pattern search");
   }
   if (!holdsAll_ && literalSeen_) return GiveUp("too large for a pattern search");
-  const std::size_t seam = pattern_->Literal().empty() ? 0 : pattern_->Literal().size() - 1;
+  const std::size_t seam = pattern_->Literals().empty() ? 0 : pattern_->LongestLiteral() - 1;
   keep_ = holdsAll_ ? size : std::min(size, seam);
   return Verdict::Undecided;
 }

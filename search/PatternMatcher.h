@@ -1,10 +1,12 @@
 #pragma once
 // Pattern mode on Boost.Regex: the search text as a regular expression, "(" + text + ")",
 // default flags, compiled once per run and searched over the whole content's bytes. Content
-// without the expression's required literal cannot match and never reaches the engine.
+// without the expression's required literals (one of them, for an alternation) cannot match and
+// never reaches the engine.
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ContentMatcher.h"
 
@@ -15,17 +17,22 @@ class CompiledPattern {
   // Throws the engine's regex_error for a text it rejects.
   explicit CompiledPattern(const std::string& pattern);
   ~CompiledPattern();
-  // Bytes every match holds; empty when none could be found.
-  const std::string& Literal() const { return literal_; }
-  // Where the literal occurs in bytes from `from` on; npos when it does not.
-  std::size_t FindLiteral(const char* bytes, std::size_t size, std::size_t from) const;
+  // Every match holds one of these bytes (ASCII letters in either case when Caseless); none
+  // when no such set could be found.
+  const std::vector<std::string>& Literals() const { return literals_; }
+  bool Caseless() const { return caseless_; }
+  std::size_t LongestLiteral() const { return longest_; }
+  // Whether one of the literals occurs in bytes.
+  bool HoldsLiteral(const char* bytes, std::size_t size) const;
   // The engine alone over the whole content; may throw the engine's errors.
   bool Search(const char* begin, const char* end) const;
 
  private:
   struct Engine;
   std::unique_ptr<Engine> engine_;
-  std::string literal_;
+  std::vector<std::string> literals_;
+  bool caseless_ = false;
+  std::size_t longest_ = 0;
 };
 
 class PatternMatcher final : public ContentMatcher {

@@ -127,3 +127,61 @@ std::string RequiredLiteral(const std::string& e) {
   endRun();
   return best;
 }
+
+namespace {
+
+// The branches of "(" A | B | ... ")", split at the "|" outside groups, bracket lists and
+// escapes; none when the expression is not one group or holds what the split cannot step over.
+std::vector<std::string> TopBranches(const std::string& e) {
+  if (e.size() < 2 || e.front() != '(' || e.back() != ')') return {};
+  std::vector<std::string> branches;
+  std::size_t start = 1;
+  int depth = 0;
+  for (std::size_t i = 1; i + 1 < e.size();) {
+    const char c = e[i];
+    if (c == '\\') {
+      if (i + 1 < e.size() && (e[i + 1] == 'Q' || e[i + 1] == 'E')) return {};
+      i += 2;
+    } else if (c == '[') {
+      const std::size_t n = SimpleClass(e, i);
+      if (n == 0) return {};
+      i += n;
+    } else if (c == '(') {
+      ++depth;
+      ++i;
+    } else if (c == ')') {
+      if (--depth < 0) return {};  // the outer group closes early: not one group
+      ++i;
+    } else {
+      if (c == '|' && depth == 0) {
+        branches.push_back(e.substr(start, i - start));
+        start = i + 1;
+      }
+      ++i;
+    }
+  }
+  if (depth != 0) return {};
+  branches.push_back(e.substr(start, e.size() - 1 - start));
+  return branches;
+}
+
+}  // namespace
+
+LiteralSet RequiredLiterals(const std::string& expression) {
+  LiteralSet set;
+  std::string e = expression;
+  // (?i) holds to the end of its group, every later branch included.
+  if (e.compare(0, 5, "((?i)") == 0) {
+    set.caseless = true;
+    e = "(" + e.substr(5);
+  }
+  for (const std::string& branch : TopBranches(e)) {
+    const std::string literal = RequiredLiteral("(" + branch + ")");
+    if (literal.empty()) return {};
+    if (set.caseless)
+      for (char c : literal)
+        if (static_cast<unsigned char>(c) >= 0x80) return {};  // folded by no rule we know
+    set.any.push_back(literal);
+  }
+  return set;
+}

@@ -289,7 +289,8 @@ TEST_F(FaultSuite, HostileSearchTexts) {
       {"(", {}, 0, false},           // no asterisk: a plain text
       {"[a*", {}, 0, true},
       {"a{2,1}*", {}, 0, true},
-      {"(a*)*b", {spaces}, 1, false},  // the engine gives up on the 5,000 a's
+      {"(a*)*(?=b)b", {spaces}, 1, false},  // Boost gives up on the 5,000 a's
+      {"(a*)*b", {spaces}, 0, false},  // which Hyperscan decides
       {"   ", {spaces}, 0, false},
       {std::string(100000, 'a'), {}, 0, false},
       {"?", {}, 0, false},           // what an unrepresentable character becomes
@@ -327,11 +328,15 @@ TEST_F(FaultSuite, PatternModeHoldsTheContentNotTheFileSize) {
   WriteSparse(sparse, content, off_t(100) << 30);
   const std::string sparse5 = tree.Path("sparse-5g");
   WriteSparse(sparse5, "no match here", off_t(5) << 30);
-  PeakResidentKiB(true);
-  RunResult run = DropAndSearch({sparse, sparse5}, "nee*dle");
-  EXPECT_EQ(run.results, Strings{sparse});
-  EXPECT_TRUE(run.skipped.empty());
-  EXPECT_LT(PeakResidentKiB(false), 64 * 1024 + long(content.size() >> 10) + 64 * 1024);
+  // On both engines: the look-ahead keeps the second pattern on Boost.
+  for (const char* pattern : {"nee*dle", "nee*(?=d)dle"}) {
+    PeakResidentKiB(true);
+    RunResult run = DropAndSearch({sparse, sparse5}, pattern);
+    EXPECT_EQ(run.results, Strings{sparse}) << pattern;
+    EXPECT_TRUE(run.skipped.empty()) << pattern;
+    EXPECT_LT(PeakResidentKiB(false), 64 * 1024 + long(content.size() >> 10) + 64 * 1024)
+        << pattern;
+  }
 }
 
 TEST_F(FaultSuite, AContentPastThePatternBudgetIsSkippedOnlyWhenItCouldMatch) {
@@ -345,10 +350,14 @@ TEST_F(FaultSuite, AContentPastThePatternBudgetIsSkippedOnlyWhenItCouldMatch) {
     for (int i = 0; i < 1100; ++i) out.write(block.data(), std::streamsize(block.size()));
     out << "the needle at the end";
   }
-  RunResult without = DropAndSearch({big}, "zebr*a");  // its literal never occurs: no match
+  // Patterns that stay on Boost (a count above what is translated), which holds the content;
+  // Hyperscan holds none.
+  RunResult without = DropAndSearch({big}, "zebrax{0,5000}y*");  // its literal never occurs
   EXPECT_TRUE(without.results.empty());
   EXPECT_TRUE(without.skipped.empty());
-  RunResult with = DropAndSearch({big}, "nee*dle");
+  RunResult streamed = DropAndSearch({big}, "nee*dle");
+  EXPECT_EQ(streamed.results, Strings{big});
+  RunResult with = DropAndSearch({big}, "needlex{0,5000}y*");
   EXPECT_TRUE(with.results.empty());
   EXPECT_EQ(with.skipped, std::set<std::string>{big + ": too large for a pattern search"});
   unlink(big.c_str());

@@ -40,14 +40,41 @@ TEST(RequiredLiteral, TakesOnlyWhatEveryMatchHolds) {
   for (const Case& c : cases) EXPECT_EQ(RequiredLiteral(c.expression), c.literal) << c.expression;
 }
 
+TEST(RequiredLiteral, SetsForAlternationsAndCaselessPatterns) {
+  struct Case {
+    const char* expression;
+    std::vector<std::string> any;
+    bool caseless;
+  } cases[] = {
+      {"(ptrace_peeksiginfo|kvm_vcpu_ioctl*)", {"ptrace_peeksiginfo", "kvm_vcpu_ioct"}, false},
+      {"(foo\\2|bar)", {}, false},          // a branch without a literal: no set
+      {"(abc|d|)", {}, false},              // an empty branch
+      {"((foo)|bar)", {"foo", "bar"}, false},
+      {"(a[|]bc|xyz)", {"bc", "xyz"}, false},  // "|" in a list splits nothing
+      {"(a\\|bc|xyz)", {"a|bc", "xyz"}, false},
+      {"((?i)ptrace_PEEKsiginfo*)", {"ptrace_PEEKsiginf"}, true},
+      {"((?i)abc|xyz)", {"abc", "xyz"}, true},  // (?i) holds in later branches too
+      {"(a(?i)bc)", {}, false},             // not at the start
+      {"((?i)ab\xB0" "c)", {}, false},  // no folding rule known above 0x7F
+      {"((?i)ab(?-i)c)", {}, false},
+  };
+  for (const Case& c : cases) {
+    const LiteralSet set = RequiredLiterals(c.expression);
+    EXPECT_EQ(set.any, c.any) << c.expression;
+    if (!c.any.empty()) {
+      EXPECT_EQ(set.caseless, c.caseless) << c.expression;
+    }
+  }
+}
+
 TEST(PatternPrefilter, EqualsTheEngineAloneOverRandomPatterns) {
   std::mt19937 rng(11);
   const std::string atoms[] = {"a", "b", "c", "ab", ".", "*", "+", "?", "(", ")", "[ab]", "[^a]",
                                "^", "$", "|", "\\.", "{2}", "{1,}", "\\n", "\\1", "(?:", "\r",
-                               "\n", "x", "\xB0", "\\b"};
+                               "\n", "x", "\xB0", "\\b", "A", "|", "|"};
   int tested = 0, prefiltered = 0, matches = 0;
   for (int k = 0; k < 6000; ++k) {
-    std::string pattern;
+    std::string pattern = rng() % 4 == 0 ? "(?i)" : "";
     for (int n = 1 + rng() % 7; n > 0; --n) pattern += atoms[rng() % std::size(atoms)];
     if (pattern.find('*') == std::string::npos) pattern += "*";  // as pattern mode sees it
     std::shared_ptr<CompiledPattern> compiled;
@@ -58,10 +85,10 @@ TEST(PatternPrefilter, EqualsTheEngineAloneOverRandomPatterns) {
       continue;
     }
     PatternMatcher matcher(compiled, true);
-    prefiltered += !compiled->Literal().empty();
+    prefiltered += !compiled->Literals().empty();
     for (int c = 0; c < 8; ++c) {
       std::string content;
-      const char alphabet[] = "abcx.\n\r\xB0 ";
+      const char alphabet[] = "abcx.\n\r\xB0 ABC";
       for (int n = rng() % 40; n > 0; --n) content += alphabet[rng() % (sizeof alphabet - 1)];
       bool expected;
       try {
@@ -72,8 +99,8 @@ TEST(PatternPrefilter, EqualsTheEngineAloneOverRandomPatterns) {
       ++tested;
       matches += expected;
       ASSERT_EQ(FeedInPieces(matcher, content, rng), expected)
-          << "pattern " << ::testing::PrintToString(pattern) << " literal "
-          << ::testing::PrintToString(compiled->Literal()) << " content "
+          << "pattern " << ::testing::PrintToString(pattern) << " literals "
+          << ::testing::PrintToString(compiled->Literals()) << " content "
           << ::testing::PrintToString(content);
     }
   }

@@ -97,10 +97,13 @@ TEST_F(ReadAheadRun, HelpersChangeNothingTheViewSees) {
     for (int repeat = 0; repeat < 5; ++repeat)
       ASSERT_EQ(Run(paths, helpers, "needle")->Log(), alone->Log()) << helpers << " helpers";
   }
-  // Pattern mode too, through the required-literal prefilter.
-  const auto patternAlone = Run(paths, 0, "Nee*dle");
-  EXPECT_EQ(patternAlone->Events("result"), alone->Events("result"));
-  EXPECT_EQ(Run(paths, 2, "Nee*dle")->Log(), patternAlone->Log());
+  // Pattern mode too: on Hyperscan, which helpers run as well, and on Boost (the look-ahead
+  // keeps it there), which only the worker runs, behind the required-literal prefilter.
+  for (const char* pattern : {"Nee*dle", "N(?=e)ee*dle"}) {
+    const auto patternAlone = Run(paths, 0, pattern);
+    EXPECT_EQ(patternAlone->Events("result"), alone->Events("result")) << pattern;
+    EXPECT_EQ(Run(paths, 2, pattern)->Log(), patternAlone->Log()) << pattern;
+  }
 }
 
 TEST_F(ReadAheadRun, ListReplacedDuringTheRunIsReadAnew) {

@@ -101,7 +101,7 @@ TEST_F(SearchRun, ARejectedPatternEndsTheRunNormallyWithTheEnginesMessage) {
 
 TEST_F(SearchRun, AFileTheEngineGivesUpOnIsSkipped) {
   auto view = ViewOf({tree.File("hard", std::string(5000, 'a')), tree.File("easy", "aab")});
-  RunToEnd(view, "(a*)*b");
+  RunToEnd(view, "(a*)*(?=b)b");  // look-ahead keeps it on Boost
   ASSERT_EQ(view->Events("skip").size(), 1u);
   EXPECT_EQ(view->Events("skip")[0].rfind(tree.Path("hard") + ": ", 0), 0u);
   EXPECT_EQ(view->Events("result"), (Strings{tree.Path("easy")}));

@@ -1,0 +1,23 @@
+#pragma once
+// Translates a pattern (already accepted by Boost.Regex, Perl syntax, default flags) into a
+// Hyperscan expression that has a match in exactly the contents where Boost's search finds one.
+// Only a subset is translated: literals, ".", bracket lists, the class escapes, groups,
+// alternations, greedy and lazy repeats, (?i) and (?-i) scopes, \b \A \z, and "^" or "$" at
+// the very start or end of a branch of the whole pattern. Everything else is refused and stays
+// with Boost.
+//
+// What a single byte of the pattern stands for is asked of Boost itself: each literal, class and
+// escape is matched by Boost against every byte value, so case folding and the classes follow
+// Boost's traits exactly. Only the structure is this parser's own.
+#include <string>
+
+struct PatternTranslation {
+  bool translated = false;
+  std::string expression;  // for hs_compile, without flags of its own
+  bool matchesEmpty = false;  // may match an empty stretch (needs HS_FLAG_ALLOWEMPTY)
+  bool alwaysMatches = false;  // matches every content, the empty one included
+  std::string refusal;     // why it stays with Boost
+};
+
+// pattern is the search text as typed; the expression is "(" + pattern + ")".
+PatternTranslation TranslatePattern(const std::string& pattern);

@@ -1,0 +1,61 @@
+#pragma once
+// Pattern mode on Hyperscan: the pattern translated (PatternSyntax) into one streaming database
+// for the run, and a matcher per thread that scans each piece as it is read and keeps nothing of
+// it but the first piece, so memory stays bounded whatever the file's size. Content that comes
+// whole in its first piece (most files) is scanned in block mode, which skips the stream's
+// bookkeeping. Any thread may use it.
+#include <memory>
+#include <string>
+
+#include "ContentMatcher.h"
+
+struct hs_database;
+struct hs_scratch;
+struct hs_stream;
+
+class StreamingPattern {
+ public:
+  // nullptr when the pattern stays with Boost (why says why). The pattern must already have been
+  // accepted by Boost.
+  static std::shared_ptr<const StreamingPattern> Compile(const std::string& pattern,
+                                                         std::string* why = nullptr);
+  ~StreamingPattern();
+  StreamingPattern(const StreamingPattern&) = delete;
+  StreamingPattern& operator=(const StreamingPattern&) = delete;
+
+  const std::string& Expression() const { return expression_; }
+
+ private:
+  StreamingPattern() = default;
+  friend class StreamingMatcher;
+
+  hs_database* database_ = nullptr;  // streaming
+  hs_database* block_ = nullptr;     // the same for content that comes in one piece
+  hs_scratch* scratch_ = nullptr;    // the prototype each matcher clones (fits both)
+  std::string expression_;
+  bool alwaysMatches_ = false;
+  bool matchesEmptyContent_ = false;  // Boost's verdict on empty content
+};
+
+class StreamingMatcher final : public ContentMatcher {
+ public:
+  explicit StreamingMatcher(std::shared_ptr<const StreamingPattern> pattern);
+  ~StreamingMatcher() override;
+  void Begin() override;
+  Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
+  std::size_t Keep() const override { return keep_; }
+  Verdict End(const char* tail, std::size_t size) override;
+  std::string Reason() const override { return reason_; }
+
+ private:
+  Verdict GiveUp(std::string reason);
+
+  std::shared_ptr<const StreamingPattern> pattern_;
+  hs_scratch* scratch_ = nullptr;
+  hs_stream* stream_ = nullptr;
+  bool first_ = false;       // the first piece is held (Keep), not scanned yet
+  std::size_t keep_ = 0;
+  bool fed_ = false;         // the stream has seen bytes of this file
+  bool matched_ = false;
+  std::string reason_;
+};

@@ -1,0 +1,138 @@
+// Pattern mode on Hyperscan against Boost.Regex alone: what the translation refuses, where the
+// two engines' meanings differ, and random patterns over the translated subset.
+#include <gtest/gtest.h>
+
+#include <boost/regex.hpp>
+#include <random>
+#include <string>
+
+#include "PieceFeeder.h"
+#include "RandomPattern.h"
+#include "search/FindTools.h"
+#include "search/PatternSyntax.h"
+#include "search/StreamingPattern.h"
+
+namespace {
+
+// Whether the streaming matcher, fed in random pieces, says what Boost says of each content.
+void ExpectBoostsVerdicts(const std::string& pattern, const std::vector<std::string>& contents) {
+  ASSERT_NO_THROW(boost::regex("(" + pattern + ")")) << pattern;
+  std::string why;
+  auto streaming = StreamingPattern::Compile(pattern, &why);
+  ASSERT_NE(streaming, nullptr) << pattern << ": " << why;
+  StreamingMatcher matcher(streaming);
+  std::mt19937 rng(3);
+  for (const std::string& content : contents) {
+    const bool expected = TFindTools().ContainsPattern(pattern, content);
+    EXPECT_EQ(FeedInPieces(matcher, content, rng), expected)
+        << ::testing::PrintToString(pattern) << " as " << streaming->Expression() << " over "
+        << ::testing::PrintToString(content);
+  }
+}
+
+}  // namespace
+
+TEST(PatternTranslation, RefusesWhatItCannotProveEqual) {
+  const char* refused[] = {
+      "(a)\\2",          // back-reference
+      "a(?=b)",         // look-ahead
+      "(?<=a)b",        // look-behind
+      "(?>a*)b",        // atomic group
+      "a*+b",           // possessive repeat: a different language
+      "(?|a|b)",        // branch reset
+      "(?(1)a|b)",      // conditional
+      "a(?2)?(b)",      // recursion
+      "(?<n>a)",        // named group
+      "\\Qa.b\\E",      // quoting
+      "(?s)a",          // other modes
+      "(?x)a b",
+      "(?#note)a",
+      "a\\Z",           // Boost's \Z passes any run of separators, Hyperscan's one LF
+      "\\< x",          // word start and end beside what may not be a word byte
+      "\\W\\>",
+      "a|\\<",
+      "\\<a?-",
+      "(?i)\\<x",         // Boost's search misses "X" here
+      "a\\`",
+      "\\Ga",
+      "a\\B",            // Boost's \B fails at both ends of the content
+      "a^b",            // "^" and "$" inside the pattern
+      "x(^a)",
+      "x|a$b",
+      "^\\n*x",          // "^" before what may begin with LF (Boost: none between CR and LF)
+      "^x*",            // "^" before what may be empty
+      "\\r$",           // "$" after what may end with CR
+      "\\s*$",
+      "a{1001}",        // counts beyond what the translation takes
+      "a{2,1001}",
+      "(a{100}b){201}",  // nested repeats that would make a huge automaton
+      "[[.a.]]",        // collating elements and equivalence classes
+      "[[=a=]]",
+      "[\\x{41}]",
+      "\\x{41}",
+      "\\p{alpha}",
+      "\\cA",
+      "\\R",
+      "\\X",
+      "a]",
+      "a}",
+  };
+  for (const char* pattern : refused) {
+    ASSERT_NO_THROW(boost::regex(std::string("(") + pattern + ")")) << pattern;
+    const PatternTranslation t = TranslatePattern(pattern);
+    EXPECT_FALSE(t.translated) << pattern << " became " << t.expression;
+    EXPECT_FALSE(t.refusal.empty()) << pattern;
+  }
+}
+
+TEST(PatternTranslation, FollowsBoostWhereTheEnginesDiffer) {
+  // Boost's lines end at LF, CR and FF, but never between CR and LF; "$" meets the end of the
+  // content and each separator; \A and \z only the content's ends; classes are Boost's "C" ones.
+  const std::vector<std::string> contents = {"",        "a",        "b",     "ab",      "a\n",
+                                             "a\r",     "a\r\n",    "a\fb",  "\nb",     "\rb",
+                                             "\r\nb",   "x\n\nb",   "a\n\n", "a\r\nb",  "\xC9",
+                                             "\xE9t\xE9", "_a_",    "a b",   "ba",      "\n"};
+  const char* patterns[] = {
+      "^b",        "a$",          "^a$",          "a\\z",         "\\Ab",         "\\Aa\\z",
+      "^b|a$",     "\\ba\\b",     "[[:alpha:]]+", "[[:alpha:]]",  "\\w\\W",       "(?i)\\xc9",
+      "(?i)A(?-i)B", "[^[:space:]]$", "\\s+b",    "^\\r",         "(a|b)$",       "^[\\r\\f]+b",
+      ".*",        "a*",          "(?i:a)b|x",    "(a(?i)b|c)x",  "\\<a",         "a\\>",
+      "\\<[[:alpha:]]+\\>", "(\\<b|a\\>)",
+  };
+  for (const char* pattern : patterns) ExpectBoostsVerdicts(pattern, contents);
+}
+
+TEST(PatternTranslation, EqualsBoostOverRandomPatterns) {
+  std::mt19937 rng(5);
+  auto pick = [&rng](std::size_t n) { return std::size_t(rng() % n); };
+  int translated = 0, compared = 0, matches = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const std::string pattern = random_pattern::Pattern(pick);
+    try {
+      boost::regex("(" + pattern + ")");
+    } catch (const boost::regex_error&) {
+      continue;
+    }
+    auto streaming = StreamingPattern::Compile(pattern);
+    if (!streaming) continue;
+    ++translated;
+    StreamingMatcher matcher(streaming);
+    for (int c = 0; c < 6; ++c) {
+      const std::string content = random_pattern::Content(pick);
+      bool expected;
+      try {
+        expected = TFindTools().ContainsPattern(pattern, content);
+      } catch (const std::runtime_error&) {
+        continue;
+      }
+      ++compared;
+      matches += expected;
+      ASSERT_EQ(FeedInPieces(matcher, content, rng), expected)
+          << ::testing::PrintToString(pattern) << " as " << streaming->Expression() << " over "
+          << ::testing::PrintToString(content);
+    }
+  }
+  EXPECT_GT(translated, 1000);
+  EXPECT_GT(matches, compared / 10);
+  EXPECT_LT(matches, compared - compared / 10);
+}

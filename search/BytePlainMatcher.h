@@ -49,7 +49,6 @@ class BytePlainMatcher final : public ContentMatcher {
   explicit BytePlainMatcher(std::shared_ptr<const BytePlainSearch> plan);
   void Begin() override;
   Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
-  std::size_t Keep() const override { return keep_; }
   Verdict End(const char* tail, std::size_t size) override;
 
  private:
@@ -63,5 +62,4 @@ class BytePlainMatcher final : public ContentMatcher {
   std::uint64_t end_ = 0;       // the end of what has been fed
   std::uint64_t scanFrom_ = 0;  // candidates before it have been looked at
   std::uint64_t boundary_ = 0;  // a character begins here (double-byte code pages)
-  std::size_t keep_ = 0;
 };

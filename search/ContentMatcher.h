@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // What a matcher decided about a file.
 enum class Verdict {
@@ -28,9 +29,19 @@ class ContentMatcher {
   // feeds no more.
   virtual Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) = 0;
   // How many bytes at the end of the last piece to present again.
-  virtual std::size_t Keep() const { return 0; }
+  std::size_t Keep() const { return keep_; }
   // The content has ended; tail holds the last Keep() bytes of it. Anything but Undecided.
   virtual Verdict End(const char* tail, std::size_t size) = 0;
   // Why the matcher gave up on the file.
-  virtual std::string Reason() const { return {}; }
+  const std::string& Reason() const { return reason_; }
+
+ protected:
+  std::size_t keep_ = 0;  // what Keep() answers; set by Feed
+  Verdict GiveUp(std::string reason) {
+    reason_ = std::move(reason);
+    return Verdict::GaveUp;
+  }
+
+ private:
+  std::string reason_;
 };

@@ -43,13 +43,11 @@ bool CompiledPattern::Search(const char* begin, const char* end) const {
 PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine)
     : pattern_(std::move(pattern)), runsEngine_(runsEngine) {}
 
-PatternMatcher::~PatternMatcher() = default;
 
 void PatternMatcher::Begin() {
   holdsAll_ = runsEngine_;
   keep_ = 0;
   literalSeen_ = pattern_->Literals().empty();
-  reason_.clear();
 }
 
 Verdict PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
@@ -84,7 +82,3 @@ Verdict PatternMatcher::End(const char* tail, std::size_t size) {
   }
 }
 
-Verdict PatternMatcher::GiveUp(std::string reason) {
-  reason_ = std::move(reason);
-  return Verdict::GaveUp;
-}

@@ -43,20 +43,13 @@ class PatternMatcher final : public ContentMatcher {
   // On the worker's thread the matcher runs the engine; on a helper's it only looks for the
   // literal and leaves content that holds it to the worker.
   PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine);
-  ~PatternMatcher() override;
   void Begin() override;
   Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
-  std::size_t Keep() const override { return keep_; }
   Verdict End(const char* tail, std::size_t size) override;
-  std::string Reason() const override { return reason_; }
 
  private:
-  Verdict GiveUp(std::string reason);
-
   std::shared_ptr<const CompiledPattern> pattern_;
   bool runsEngine_;
   bool holdsAll_ = true;     // the bytes fed so far are all kept for the engine
-  std::size_t keep_ = 0;
   bool literalSeen_ = false;
-  std::string reason_;
 };

@@ -83,7 +83,6 @@ StreamingMatcher::~StreamingMatcher() {
 void StreamingMatcher::Begin() {
   first_ = matched_ = false;
   keep_ = 0;
-  reason_.clear();
   // One stream serves every file of the thread. One the last file left mid-way (at a match, or
   // abandoned) is reset without reporting anything; End leaves it reset already.
   if (!stream_) {
@@ -140,7 +139,3 @@ Verdict StreamingMatcher::End(const char* tail, std::size_t size) {
   return matched_ ? Verdict::Match : Verdict::NoMatch;
 }
 
-Verdict StreamingMatcher::GiveUp(std::string reason) {
-  reason_ = std::move(reason);
-  return Verdict::GaveUp;
-}

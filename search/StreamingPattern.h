@@ -43,19 +43,13 @@ class StreamingMatcher final : public ContentMatcher {
   ~StreamingMatcher() override;
   void Begin() override;
   Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
-  std::size_t Keep() const override { return keep_; }
   Verdict End(const char* tail, std::size_t size) override;
-  std::string Reason() const override { return reason_; }
 
  private:
-  Verdict GiveUp(std::string reason);
-
   std::shared_ptr<const StreamingPattern> pattern_;
   hs_scratch* scratch_ = nullptr;
   hs_stream* stream_ = nullptr;
   bool first_ = false;       // the first piece is held (Keep), not scanned yet
-  std::size_t keep_ = 0;
   bool fed_ = false;         // the stream has seen bytes of this file
   bool matched_ = false;
-  std::string reason_;
 };

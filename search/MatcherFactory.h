@@ -17,8 +17,6 @@ class MatcherFactory {
   explicit MatcherFactory(const Query& query);
   ~MatcherFactory();
 
-  // Pattern mode runs on Hyperscan, on every thread and in bounded memory.
-  bool Streams() const { return streaming_ != nullptr; }
   // A matcher for the worker's thread, or for a helper's (which leaves to the worker the files
   // that need the expression engine).
   enum class Thread { Worker, Helper };

@@ -33,12 +33,7 @@ void MakeTangledTree(const TempTree& tree) {
       if (b % 4 == 2) tree.Link(folder + "/across", tree.Path("w" + std::to_string((a + 5) % 12)));
     }
   // A ladder of two links a level: many routes to the same few folders.
-  tree.File("ladder/L12/f", "x");
-  for (int i = 11; i >= 0; --i) {
-    const std::string next = "../L" + std::to_string(i + 1);
-    tree.Link("ladder/L" + std::to_string(i) + "/a", next);
-    tree.Link("ladder/L" + std::to_string(i) + "/b", next);
-  }
+  tree.LinkLadder("ladder", 12, "x");
   // Entries that cannot be entered, even by root: a link loop, a dangling link, a link through
   // a file.
   tree.Link("bad/loop1", "loop2");

@@ -95,12 +95,7 @@ Strings Expand(const std::string& folder) {
 TEST(HostileDisk, LinkGraphsCostWhatTheRealTreeCosts) {
   TempTree tree;
   // Forty levels of two links each to the next: 2^40 routes to L40/f, one real file.
-  tree.File("d/L40/f", "needle");
-  for (int i = 39; i >= 0; --i) {
-    const std::string next = "../L" + std::to_string(i + 1);
-    tree.Link("d/L" + std::to_string(i) + "/a", next);
-    tree.Link("d/L" + std::to_string(i) + "/b", next);
-  }
+  tree.LinkLadder("d", 40, "needle");
   // Links back into the tree, to its top and to each other.
   tree.File("loop/x/f", "needle");
   tree.Link("loop/x/up", "..");

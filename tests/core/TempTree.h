@@ -39,6 +39,16 @@ class TempTree {
     out.write(content.data(), std::streamsize(content.size()));
     return path;
   }
+  // A ladder of link graphs: folder/L0 ... folder/L<levels>, each level holding two links, a and
+  // b, to the next; the last holds a file f with content. 2^levels routes, one real file.
+  void LinkLadder(const std::string& folder, int levels, const std::string& content) const {
+    File(folder + "/L" + std::to_string(levels) + "/f", content);
+    for (int i = levels - 1; i >= 0; --i) {
+      const std::string next = "../L" + std::to_string(i + 1);
+      Link(folder + "/L" + std::to_string(i) + "/a", next);
+      Link(folder + "/L" + std::to_string(i) + "/b", next);
+    }
+  }
   std::string Folder(const std::string& relative) const {
     MakeParents(relative + "/x");
     return Path(relative);

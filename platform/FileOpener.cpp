@@ -136,34 +136,57 @@ OpenedFile Failed(int error) { return Refused(std::strerror(error)); }
 
 }  // namespace
 
-OpenedFile OpenForReading(const std::string& path) {
-  Place place;
-  if (!Locate(path, place)) return Failed(errno);
+namespace {
+
+// stat, refusals, open and the check that the file opened is the one seen, for the file named
+// name in dirfd (AT_FDCWD: name is a whole path). path is the file's whole path.
+OpenedFile OpenIn(int dirfd, const char* name, const std::string& path) {
   struct stat seen;
-  if (fstatat(place.dirfd(), place.name.c_str(), &seen, 0) != 0) return Failed(errno);
+  if (fstatat(dirfd, name, &seen, 0) != 0) return Failed(errno);
   if (S_ISDIR(seen.st_mode)) return Failed(EISDIR);
   if (!S_ISREG(seen.st_mode)) return Refused("not a regular file");
   // The kernel's own file systems sit on anonymous devices (major 0); disks never do.
   if (major(seen.st_dev) == 0) {
     struct statfs fs;
-    int status;
-    if (place.whole) {
-      status = statfs(place.name.c_str(), &fs);
-    } else {
-      Fd handle(openat(place.dirfd(), place.name.c_str(), O_PATH | O_CLOEXEC));
-      status = handle.get() >= 0 ? fstatfs(handle.get(), &fs) : -1;
-    }
-    if (status != 0) return Failed(errno);
+    Fd handle(openat(dirfd, name, O_PATH | O_CLOEXEC));
+    if (handle.get() < 0 || fstatfs(handle.get(), &fs) != 0) return Failed(errno);
     if (const char* why = KernelFileRefused(fs, seen, path)) return Refused(why);
   }
   OpenedFile opened;
-  Fd file(openat(place.dirfd(), place.name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  Fd file(openat(dirfd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return Failed(errno);
   if (fstat(file.get(), &opened.st) != 0) return Failed(errno);
   if (opened.st.st_dev != seen.st_dev || opened.st.st_ino != seen.st_ino)
     return Refused("changed while it was opened");
   opened.fd = file.release();
   return opened;
+}
+
+}  // namespace
+
+OpenedFile OpenForReading(const std::string& path) {
+  Place place;
+  if (!Locate(path, place)) return Failed(errno);
+  return OpenIn(place.dirfd(), place.name.c_str(), path);
+}
+
+FileOpener::~FileOpener() {
+  if (folderFd_ >= 0) close(folderFd_);
+}
+
+OpenedFile FileOpener::Open(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  // A name without a folder, or a path ending in "/", goes the whole way.
+  if (slash == std::string::npos || slash + 1 == path.size()) return OpenForReading(path);
+  if (folderFd_ < 0 || folder_.size() != slash + 1 || path.compare(0, slash + 1, folder_) != 0) {
+    if (folderFd_ >= 0) close(folderFd_);
+    folder_.clear();
+    folderFd_ = OpenAnyLength(path.substr(0, slash + 1), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // The whole path then tells why the file cannot be opened, in the words it always did.
+    if (folderFd_ < 0) return OpenForReading(path);
+    folder_.assign(path, 0, slash + 1);
+  }
+  return OpenIn(folderFd_, path.c_str() + slash + 1, path);
 }
 
 int OpenAnyLength(const std::string& path, int flags) {

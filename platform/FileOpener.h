@@ -20,6 +20,23 @@ struct OpenedFile {
 // debug files run driver code on reading).
 OpenedFile OpenForReading(const std::string& path);
 
+// OpenForReading for files taken one after another, as a run takes its list: the folder of the
+// last file stays open, so the next file of the same folder is looked up by its name alone
+// instead of walking its whole path twice. One per thread.
+class FileOpener {
+ public:
+  FileOpener() = default;
+  ~FileOpener();
+  FileOpener(const FileOpener&) = delete;
+  FileOpener& operator=(const FileOpener&) = delete;
+
+  OpenedFile Open(const std::string& path);
+
+ private:
+  std::string folder_;  // the folder's path, "/" at its end; empty when none is held
+  int folderFd_ = -1;
+};
+
 // stat(2), links followed, for a path of any length.
 int StatAnyLength(const std::string& path, struct stat& st);
 

@@ -34,7 +34,7 @@ void OpenFile::WillNeed(std::uint64_t bytes) const {
   if (size_ > 0) posix_fadvise(fd_, 0, off_t(std::min<std::uint64_t>(bytes, size_)), POSIX_FADV_WILLNEED);
 }
 
-ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) { Reserve(chunk_ + kSeam); }
+ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) {}
 
 ContentReader::~ContentReader() { std::free(buffer_); }
 
@@ -47,7 +47,7 @@ void ContentReader::Reserve(std::size_t size) {
 }
 
 bool ContentReader::Open(const std::string& path, OpenFile& file, std::string& reason) {
-  OpenedFile opened = OpenForReading(path);
+  OpenedFile opened = opener_.Open(path);
   if (!opened.Ok()) {
     reason = opened.reason;
     return false;

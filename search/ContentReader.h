@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "../platform/FileOpener.h"
+
 class ContentMatcher;
 class StopToken;
 
@@ -44,8 +46,9 @@ class ContentReader {
   ContentReader(const ContentReader&) = delete;
   ContentReader& operator=(const ContentReader&) = delete;
 
-  // Opens a regular file for reading; false with the reason (UTF-8) when it cannot be.
-  static bool Open(const std::string& path, OpenFile& file, std::string& reason);
+  // Opens a regular file for reading; false with the reason (UTF-8) when it cannot be. Files of
+  // one folder opened one after another cost the least.
+  bool Open(const std::string& path, OpenFile& file, std::string& reason);
   // Reads the opened file through the matcher. A stop "now" ends it between two pieces, and so
   // does any stop for a file of unknown size, which may never end.
   FileOutcome Read(OpenFile& file, ContentMatcher& matcher, const StopToken& stop);
@@ -60,8 +63,11 @@ class ContentReader {
   FileOutcome Feed(int fd, std::uint64_t limit, ContentMatcher& matcher, const StopToken& stop);
   void Reserve(std::size_t size);
 
+  FileOpener opener_;
   std::size_t chunk_;
-  char* buffer_ = nullptr;  // malloc'd: a large one grows by realloc, without a second copy
+  // malloc'd at the first read (a reader that only opens holds none); a large one grows by
+  // realloc, without a second copy
+  char* buffer_ = nullptr;
   std::size_t capacity_ = 0;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t coldFiles_ = 0;

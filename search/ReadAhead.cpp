@@ -124,6 +124,7 @@ std::uint64_t ReadAhead::BytesRead() const {
 
 void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
   Shared& s = *shared;
+  ContentReader opener;
   std::unique_lock<SpinLock> lock(s.lock);
   while (!s.stop->Now()) {
     s.warmNext = std::max(s.warmNext, s.base);
@@ -136,7 +137,7 @@ void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
     lock.unlock();
     OpenFile file;
     std::string reason;
-    if (ContentReader::Open(path, file, reason)) file.WillNeed(kWarmBytes);
+    if (opener.Open(path, file, reason)) file.WillNeed(kWarmBytes);
     lock.lock();
   }
 }
@@ -163,7 +164,7 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
     try {
       OpenFile file;
       std::string reason;
-      if (!ContentReader::Open(path, file, reason))
+      if (!reader.Open(path, file, reason))
         outcome = {FileOutcome::Skipped, reason};
       else if (file.Size() == 0)
         forWorker = true;  // it may never end: only the worker's stop ends it
@@ -229,7 +230,7 @@ bool ReadAhead::SearchAhead(std::size_t i) {
   std::string reason;
   FileOutcome outcome{FileOutcome::Skipped, ""};
   bool small = true;
-  if (!ContentReader::Open(path, file, reason)) {
+  if (!own_.reader.Open(path, file, reason)) {
     outcome.reason = reason;
   } else if (file.Size() == 0 || file.Size() > kWorkerLargestAhead) {
     small = false;

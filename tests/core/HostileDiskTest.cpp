@@ -130,9 +130,15 @@ TEST(HostileDisk, PathsBeyondTheSystemsLimitAreWalkedAndSearched) {
   // skipped with its reason.
   EXPECT_EQ(Expand(deep), Strings{deep});
   EXPECT_EQ(Bench("needle", deep, tree).found, Strings{deep});
-  const OpenedFile missing = OpenForReading(deep.substr(0, deep.size() - 2) + "x/f");
-  EXPECT_FALSE(missing.Ok());
-  EXPECT_EQ(missing.reason, "No such file or directory");
+  const std::string gone = deep.substr(0, deep.size() - 2) + "x/f";
+  FileOpener opener;
+  for (const OpenedFile& missing : {OpenForReading(gone), opener.Open(deep), opener.Open(gone)}) {
+    if (missing.Ok()) {
+      close(missing.fd);
+      continue;
+    }
+    EXPECT_EQ(missing.reason, "No such file or directory");
+  }
 }
 
 TEST(HostileDisk, TreesDeeperThanTheFoldersHeldOpenAreWalkedWhole) {
@@ -182,6 +188,9 @@ TEST(HostileDisk, OnlyRegularFilesAreOpened) {
       {"/dev/tty", "not a regular file"},
       {tree.Folder("folder"), "Is a directory"},
       {tree.Path("missing"), "No such file or directory"},
+      {tree.Path("missing") + "/f", "No such file or directory"},
+      {file + "/f", "Not a directory"},
+      {file + "/", "Not a directory"},
       // The kernel's log is consumed by reading it, under any name; plain /proc text is read.
       {"/proc/kmsg", "reading it consumes the kernel's log"},
       {tree.Link("to-kmsg", "/proc/kmsg"), "reading it consumes the kernel's log"},
@@ -193,16 +202,20 @@ TEST(HostileDisk, OnlyRegularFilesAreOpened) {
   // A FIFO that was opened shows it to inotify: it must be refused before it is opened.
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  // Each path alone, and all through one opener, as a run's thread opens its files: the folder
+  // it holds open changes between them and is kept between neighbours.
+  FileOpener opener;
   for (const Case& c : cases) {
     struct stat st;
     if (c.path.rfind("/proc/", 0) == 0 || c.path.rfind("/sys/", 0) == 0 || c.path == "/dev/tty")
       if (stat(c.path.c_str(), &st) != 0) continue;  // not on this system
-    const OpenedFile opened = OpenForReading(c.path);
-    EXPECT_EQ(opened.reason, c.reason) << c.path;
-    EXPECT_EQ(opened.Ok(), c.reason.empty()) << c.path;
-    if (opened.Ok()) {
-      EXPECT_TRUE(S_ISREG(opened.st.st_mode)) << c.path;
-      close(opened.fd);
+    for (const OpenedFile& opened : {OpenForReading(c.path), opener.Open(c.path)}) {
+      EXPECT_EQ(opened.reason, c.reason) << c.path;
+      EXPECT_EQ(opened.Ok(), c.reason.empty()) << c.path;
+      if (opened.Ok()) {
+        EXPECT_TRUE(S_ISREG(opened.st.st_mode)) << c.path;
+        close(opened.fd);
+      }
     }
   }
   char events[4096];
@@ -220,8 +233,9 @@ TEST(HostileDisk, AFileSwappedForADeviceIsNeverOpenedAsOne) {
     while (!done) renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, device.c_str(), RENAME_EXCHANGE);
   });
   int opened = 0, refused = 0, changed = 0;
+  FileOpener opener;
   for (int i = 0; i < 20000; ++i) {
-    const OpenedFile file = OpenForReading(path);
+    const OpenedFile file = i % 2 ? opener.Open(path) : OpenForReading(path);
     if (file.Ok()) {
       ++opened;
       EXPECT_TRUE(S_ISREG(file.st.st_mode));

@@ -5,31 +5,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-DirectoryReader::DirectoryReader(const std::string& folder) : dir_(opendir(folder.c_str())) {}
+#include <cerrno>
 
-DirectoryReader::DirectoryReader(int folderFd) : dir_(nullptr) {
-  const int own = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return;
-  dir_ = fdopendir(own);
-  if (!dir_) close(own);
-}
+namespace {
 
-DirectoryReader::~DirectoryReader() {
-  if (dir_) closedir(dir_);
-}
+// The record getdents64 writes for each entry.
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
 
-bool DirectoryReader::Identity(dev_t& device, ino_t& inode) const {
-  struct stat st;
-  if (!dir_ || fstat(dirfd(dir_), &st) != 0) return false;
-  device = st.st_dev;
-  inode = st.st_ino;
-  return true;
-}
+}  // namespace
+
+DirectoryReader::DirectoryReader(int folderFd) : fd_(folderFd) {}
 
 bool DirectoryReader::Next(Entry& entry) {
-  if (!dir_) return false;
-  const dirent* d = readdir(dir_);
-  if (!d) return false;
+  if (fd_ < 0) return false;
+  while (at_ >= end_) {
+    const ssize_t got = getdents64(fd_, buffer_, sizeof buffer_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at_ = 0;
+    end_ = std::size_t(got);
+  }
+  const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer_ + at_);
+  at_ += d->d_reclen;
   entry.name = d->d_name;
   entry.link = d->d_type == DT_LNK;
   // The entry type saves a stat for plain files and folders; links and unknown types are
@@ -49,7 +52,7 @@ bool DirectoryReader::Next(Entry& entry) {
       return true;
   }
   struct stat st;
-  if (fstatat(dirfd(dir_), d->d_name, &st, 0) != 0) {
+  if (fstatat(fd_, d->d_name, &st, 0) != 0) {
     entry.kind = Kind::Missing;
     return true;
   }

@@ -1,10 +1,9 @@
 #pragma once
 // Reads the entries of one folder, names as the file system's bytes, in the order it returns them.
-#include <dirent.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
-
 
 class DirectoryReader {
  public:
@@ -15,19 +14,17 @@ class DirectoryReader {
     bool link = false;  // the entry is a symbolic link (as the folder tells it)
   };
 
-  explicit DirectoryReader(const std::string& folder);  // Ok() tells whether it could be opened
-  // Reads the folder open as folderFd, which stays the caller's.
+  // Reads the folder open as folderFd from its start; the handle stays the caller's and is read
+  // straight, without a second handle or a stream of the C library.
   explicit DirectoryReader(int folderFd);
-  ~DirectoryReader();
   DirectoryReader(const DirectoryReader&) = delete;
   DirectoryReader& operator=(const DirectoryReader&) = delete;
 
-  bool Ok() const { return dir_ != nullptr; }
-  // The device and inode of the folder itself; false when it cannot be told.
-  bool Identity(dev_t& device, ino_t& inode) const;
   // Next entry, "." and ".." included; false at the end or on a read error.
   bool Next(Entry& entry);
 
  private:
-  DIR* dir_;
+  int fd_;
+  std::size_t at_ = 0, end_ = 0;  // the entries of the last read not yet taken
+  alignas(8) char buffer_[32768];
 };

@@ -36,7 +36,6 @@ FolderRead ReadOpenFolder(int fd) {
   if (fstat(fd, &st) != 0) return read;
   read.id = {st.st_dev, st.st_ino};
   DirectoryReader reader(fd);
-  if (!reader.Ok()) return read;
   DirectoryReader::Entry entry;
   bool subfolders = false, folderLinks = false;
   while (reader.Next(entry)) {

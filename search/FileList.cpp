@@ -1,9 +1,23 @@
 #include "FileList.h"
 
+FileList::Growing::Growing(FileList& list) : list_(list) {
+  std::lock_guard<std::mutex> lock(list_.mutex_);
+  ++list_.growing_;
+}
+
+FileList::Growing::~Growing() {
+  {
+    std::lock_guard<std::mutex> lock(list_.mutex_);
+    --list_.growing_;
+  }
+  list_.changed_.notify_all();
+}
+
 void FileList::Append(std::string_view path) {
   std::lock_guard<std::mutex> lock(mutex_);
   bytes_.append(path);
   ends_.push_back(bytes_.size());
+  if (growing_ > 0) changed_.notify_all();
 }
 
 void FileList::AppendInFolder(std::string_view folder,
@@ -14,12 +28,14 @@ void FileList::AppendInFolder(std::string_view folder,
     bytes_.append(name);
     ends_.push_back(bytes_.size());
   }
+  if (growing_ > 0 && !names.empty()) changed_.notify_all();
 }
 
 void FileList::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string().swap(bytes_);
   std::vector<std::size_t>().swap(ends_);
+  changed_.notify_all();
 }
 
 std::size_t FileList::Count() const {
@@ -43,4 +59,13 @@ std::vector<std::string> FileList::Slice(std::size_t first, std::size_t max) con
     out.emplace_back(bytes_, begin, ends_[i] - begin);
   }
   return out;
+}
+
+FileSource::Awaited FileList::AwaitItem(std::size_t i, std::chrono::milliseconds wait) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (i >= ends_.size() && growing_ > 0) {
+    changed_.wait_for(lock, wait, [&] { return i < ends_.size() || growing_ == 0; });
+    if (i >= ends_.size() && growing_ > 0) return Awaited::NotYet;
+  }
+  return i < ends_.size() ? Awaited::Here : Awaited::Never;
 }

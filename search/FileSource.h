@@ -1,6 +1,7 @@
 #pragma once
 // The files a run searches: a list read by index, which may grow or be cleared while the run goes
 // on. FileList is the one the window, findtext-bench and the tests hand to a run.
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,4 +15,10 @@ class FileSource {
   // Items from index first on, up to max of them, as the list holds them now: the files the run
   // reaches later, which helper threads search ahead of it.
   virtual std::vector<std::string> Slice(std::size_t first, std::size_t max) const = 0;
+
+  enum class Awaited { Here, NotYet, Never };
+  // Whether the list holds item i: Here; or, while a drop is still being walked into the list,
+  // waits up to `wait` for it and answers NotYet if it has not come; Never when it holds no item
+  // i and nothing is being added.
+  virtual Awaited AwaitItem(std::size_t i, std::chrono::milliseconds wait) const = 0;
 };

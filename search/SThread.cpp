@@ -1,14 +1,41 @@
 #include "SThread.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
 #include "ContentReader.h"
+#include "FileSource.h"
 #include "MatcherFactory.h"
 #include "ReadAhead.h"
 
 std::string SearchText;
 int Utf8Mode = 0;
+
+namespace {
+
+// How long the run waits at a time for a drop still being walked into the list before it looks
+// at the run flag again.
+constexpr std::chrono::milliseconds kGrowingListWait(20);
+
+// Reads item i anew. At the end of the list the run waits while a drop is still being walked
+// into it: the dropped files are searched too, as if the walk had been done first.
+bool ItemToSearch(const FileSource& files, std::size_t i, std::string& path, const StopToken& stop) {
+  if (files.At(i, path)) return true;
+  for (;;) {
+    switch (files.AwaitItem(i, kGrowingListWait)) {
+      case FileSource::Awaited::Here:
+        return files.At(i, path);
+      case FileSource::Awaited::Never:
+        return false;
+      case FileSource::Awaited::NotYet:
+        if (stop.AfterFile()) return false;
+        break;
+    }
+  }
+}
+
+}  // namespace
 
 SThread::SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view)
     : state_(std::make_shared<State>()), helpers_(ReadAhead::HelpersForThisMachine()) {
@@ -71,8 +98,10 @@ void SThread::Execute(State& state, unsigned helpers) {
     std::string path;
     try {
       ReadAhead ahead(files, *matchers, helpers, state.stop);
-      for (std::size_t i = 0; files.At(i, path); ++i) {
+      for (std::size_t i = 0;; ++i) {
+        const bool more = ItemToSearch(files, i, path, stop);
         if (stop.Now()) return;  // the owner has gone: no end-of-run steps
+        if (!more) break;
         if (stop.AfterFile()) break;
         const FileOutcome outcome = ahead.Search(i, path);
         state.bytesRead.store(ahead.BytesRead(), std::memory_order_relaxed);

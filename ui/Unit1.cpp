@@ -142,6 +142,8 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
     return !closing_;
   };
   try {
+    // A run going on meanwhile searches the dropped files too, and waits for them.
+    FileList::Growing growing(*listAItems_->Files());
     for (const std::string& path : paths) {
       if (closing_) break;
       TakeDroppedItem(path, *listAItems_->Files(), keepGoing);

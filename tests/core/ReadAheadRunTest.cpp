@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -194,4 +196,58 @@ TEST_F(ReadAheadRun, AColdDiskChangesNothingTheViewSees) {
   for (std::size_t k = 100; k < second.size(); ++k)
     if (k % 3 == 0 && k != 17 && k != 23) expected.push_back(second[k]);
   EXPECT_EQ(view->Events("result"), expected);
+}
+
+// A search pressed while a drop is still being walked, or a drop during a run: the run searches
+// the files the walk goes on listing and waits for the walk, however far ahead of it the run is.
+TEST_F(ReadAheadRun, ARunWaitsForADropStillBeingWalked) {
+  const auto paths = Files("a", 300);
+  const auto whole = Run(paths, 0, "needle");
+  for (unsigned helpers : {0u, 1u}) {
+    auto view = std::make_shared<RecordingSearchView>();
+    auto growing = std::make_unique<FileList::Growing>(view->files);
+    for (std::size_t k = 0; k < 10; ++k) view->files.Append(paths[k]);
+    SThread worker(true, std::make_shared<const Query>(DecodeUtf8("needle"), false), view->View());
+    worker.SetReadAheadThreads(helpers);
+    worker.Start();
+    // The walk lists the rest in folders of a few files, slower than the run searches them.
+    for (std::size_t k = 10; k < paths.size(); k += 29) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      std::vector<std::string_view> names;
+      for (std::size_t j = k; j < std::min(paths.size(), k + 29); ++j) names.push_back(paths[j]);
+      view->files.AppendInFolder("", names);
+    }
+    EXPECT_FALSE(worker.Finished()) << "the run ended before the walk";
+    growing.reset();
+    worker.WaitFor();
+    EXPECT_EQ(view->Events("result"), whole->Events("result")) << helpers << " helpers";
+    EXPECT_EQ(view->Events("skip"), whole->Events("skip")) << helpers << " helpers";
+    EXPECT_EQ(view->Log().back(), "end");
+  }
+}
+
+// The stop button ends a run that waits for a walk; closing ends it too.
+TEST_F(ReadAheadRun, AStopEndsARunWaitingForAWalk) {
+  const auto paths = Files("a", 5);
+  for (StopToken::Level level : {StopToken::Level::AfterFile, StopToken::Level::Now}) {
+    auto view = std::make_shared<RecordingSearchView>();
+    FileList::Growing growing(view->files);
+    for (const std::string& path : paths) view->files.Append(path);
+    SThread worker(true, std::make_shared<const Query>(DecodeUtf8("needle"), false), view->View());
+    worker.SetReadAheadThreads(1);
+    worker.Start();
+    const auto waiting = [&] {
+      const auto log = view->Log();
+      return std::find(log.begin(), log.end(), "file 5 none") != log.end();
+    };
+    for (int k = 0; k < 500 && !waiting(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(waiting());
+    EXPECT_FALSE(worker.Finished());
+    const auto stopped = std::chrono::steady_clock::now();
+    worker.Stop(level);
+    worker.WaitFor();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    const std::string last = level == StopToken::Level::Now ? "pos 4" : "end";
+    EXPECT_EQ(view->Events().back(), last);
+  }
 }

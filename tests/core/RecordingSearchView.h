@@ -30,6 +30,9 @@ class RecordingSearchView final : public FileSource,
   std::vector<std::string> Slice(std::size_t first, std::size_t max) const override {
     return files.Slice(first, max);
   }
+  Awaited AwaitItem(std::size_t i, std::chrono::milliseconds wait) const override {
+    return files.AwaitItem(i, wait);
+  }
 
   void AppendResult(const std::string& path) override { Record("result " + path); }
   void SetMaximum(long long value) override { Record("max " + std::to_string(value)); }

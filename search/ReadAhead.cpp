@@ -22,12 +22,16 @@ constexpr std::size_t kLow = 256;
 constexpr std::size_t kBatch = 512;
 // How far ahead the worker itself searches while a helper has the file at hand, and how large a
 // file it takes then: the run sees a stop only between the worker's files, so those stay short.
-constexpr std::size_t kWorkerReach = 64;
+constexpr std::size_t kWorkerReach = 256;
 constexpr std::uint64_t kWorkerLargestAhead = std::uint64_t(1) << 20;
 // On a cold disk the run is bound by the disk's latency, not by the cores: this many threads
 // bring the files ahead into the page cache (open, then ask for the first piece without
 // reading it), at most kWarmReach files ahead of the worker.
 constexpr unsigned kWarmers = 8;
+// The disk counts as cold when at least kColdEnough of about kColdWindow files in a row missed
+// the page cache: a warm tree with a few pages aged out of it is not worth eight threads.
+constexpr std::size_t kColdWindow = 16;
+constexpr std::uint64_t kColdEnough = 4;
 constexpr std::size_t kWarmReach = 256;
 constexpr off_t kWarmBytes = off_t(256) << 10;
 
@@ -37,6 +41,7 @@ struct ReadAhead::Shared {
   struct Job {
     std::string path;
     enum State { Queued, Taken, Done, ForWorker } state = Queued;
+    bool notAhead = false;  // too large or of unknown size for the worker to search ahead of its turn
     FileOutcome outcome{FileOutcome::NoMatch, ""};
   };
 
@@ -84,9 +89,10 @@ struct ReadAhead::Shared {
   std::size_t base = 0;
   std::size_t cursor = 0;        // no queued job below this index
   std::uint64_t generation = 0;  // changes whenever jobs are dropped
-  std::size_t askAgainAt = 0;    // the list showed nothing ahead: ask again from this index
   std::size_t warmNext = 0;      // the next index to bring into the page cache
   bool warming = false;          // the disk was seen cold: the warmers run
+  std::size_t coldLookAt = 0;    // the index at which the cold files are counted again
+  std::uint64_t coldBefore = 0;  // ... and the count at the last look
   std::condition_variable_any warm;  // warmers wait for files ahead
 };
 
@@ -192,9 +198,14 @@ FileOutcome ReadAhead::SearchHere(const std::string& path) {
   return outcome;
 }
 
-void ReadAhead::WarmIfCold() {
+void ReadAhead::WarmIfCold(std::size_t i) {
   Shared& s = *shared_;
-  if (s.warming || s.coldFiles.load(std::memory_order_relaxed) == 0) return;
+  if (s.warming || i < s.coldLookAt) return;
+  const std::uint64_t cold = s.coldFiles.load(std::memory_order_relaxed);
+  const std::uint64_t recent = cold - s.coldBefore;
+  s.coldBefore = cold;
+  s.coldLookAt = i + kColdWindow;
+  if (recent < kColdEnough) return;
   s.warming = true;
   for (unsigned k = 0; k < kWarmers; ++k) std::thread(Warmer, shared_).detach();
 }
@@ -206,10 +217,7 @@ void ReadAhead::Refill() {
   s.lock.unlock();
   std::vector<std::string> paths = files_.Slice(first, kBatch);
   s.lock.lock();
-  if (paths.empty()) {
-    s.askAgainAt = first + kLow;
-    return;
-  }
+  if (paths.empty()) return;  // the end of the list, for now: a drop may still add to it
   for (std::string& path : paths) {
     s.jobs.emplace_back();
     s.jobs.back().path = std::move(path);
@@ -219,8 +227,11 @@ void ReadAhead::Refill() {
 
 bool ReadAhead::SearchAhead(std::size_t i) {
   Shared& s = *shared_;
-  std::size_t index;
-  if (!s.NextQueued(i + 1, index) || index >= i + kWorkerReach) return false;
+  std::size_t index = i + 1;
+  for (;; ++index) {
+    if (!s.NextQueued(index, index) || index >= i + kWorkerReach) return false;
+    if (!s.jobs[index - s.base].notAhead) break;
+  }
   Shared::Job& job = s.jobs[index - s.base];
   job.state = Shared::Job::Taken;
   const std::string path = job.path;
@@ -244,8 +255,9 @@ bool ReadAhead::SearchAhead(std::size_t i) {
   if (!still) return true;
   if (!small || outcome.kind == FileOutcome::Stopped) {
     still->state = Shared::Job::Queued;
+    still->notAhead = !small;
     s.cursor = std::min(s.cursor, index);
-    return false;
+    return !small;
   }
   still->state = Shared::Job::Done;
   still->outcome = std::move(outcome);
@@ -263,8 +275,8 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     ++s.base;
   }
   s.cursor = std::max(s.cursor, s.base);
-  if (s.jobs.size() < kLow && s.base + s.jobs.size() >= s.askAgainAt) Refill();
-  WarmIfCold();
+  if (s.jobs.size() < kLow) Refill();
+  WarmIfCold(i);
   if (s.warming) s.warm.notify_all();
   if (!s.jobs.empty() && s.jobs.front().path != path) {
     // The list has changed since it was read ahead: read it again from here.
@@ -276,7 +288,6 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     return SearchHere(path);
   }
 
-  bool helpAhead = true;
   for (;;) {
     Shared::Job& job = s.jobs.front();
     if (job.state == Shared::Job::Done) return job.outcome;
@@ -285,11 +296,10 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
       lock.unlock();
       return SearchHere(path);
     }
-    // A helper has it: search a later file meanwhile, or wait. A stop drops the helper's file.
+    // A helper has it: search later files meanwhile, or wait for one to be done. A helper that
+    // lost its core keeps the file no longer than its time slice. A stop drops the helper's file.
     if (s.stop->AfterFile()) return {FileOutcome::Stopped, ""};
-    if (helpAhead) {
-      helpAhead = SearchAhead(i);
-    } else {
+    if (!SearchAhead(i)) {
       s.workerWaits = true;
       s.done.wait_for(lock, std::chrono::milliseconds(20));
       s.workerWaits = false;

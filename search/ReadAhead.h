@@ -54,8 +54,9 @@ class ReadAhead {
 
   static void Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher);
   static void Warmer(std::shared_ptr<Shared> shared);
-  // Under the lock: once a file was met cold, starts the threads that warm the files ahead.
-  void WarmIfCold();
+  // Under the lock, at the worker's file i: once files are met cold, starts the threads that
+  // warm the files ahead.
+  void WarmIfCold(std::size_t i);
   FileOutcome SearchHere(const std::string& path);
   // Searches a later queued job while a helper has the file at hand; false when none was taken.
   bool SearchAhead(std::size_t i);

@@ -1,16 +1,21 @@
 // Runs one search run without a window, through the same worker as the window, and prints the
 // results (stdout) and the run's figures (stderr).
 //   findtext-bench [--utf8] [--codepage NAME] [--threads N] [--folder-read-ahead WHEN]
-//                  --text TEXT PATH...
+//                  [--search-while-dropping] --text TEXT PATH...
 // --threads sets how many helper threads search ahead of the run (default: cores - 1).
 // --folder-read-ahead: when a dropped folder's walk reads folders ahead on threads: "auto" (as
 // the window: once it waits for the disk), "never" or "always".
+// --search-while-dropping starts the run as soon as the drop has listed its first file, as the
+// window does when the search is pressed while a drop is still being walked: the run searches
+// the files as they are listed and waits for the rest. Without it the whole drop is walked
+// first. Either way the run searches the same files and finds the same results.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,7 +64,8 @@ class PrintingSink final : public RunSink {
 int Usage() {
   std::fprintf(stderr,
                "usage: findtext-bench [--utf8] [--codepage NAME] [--threads N]"
-               " [--folder-read-ahead auto|never|always] --text TEXT PATH...\n");
+               " [--folder-read-ahead auto|never|always] [--search-while-dropping]"
+               " --text TEXT PATH...\n");
   return 2;
 }
 
@@ -72,6 +78,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 int main(int argc, char** argv) {
   bool utf8 = false;
   bool haveText = false;
+  bool searchWhileDropping = false;
   int helpers = -1;
   FolderReadAheadUse readAhead = FolderReadAheadUse::WhenReadsBlock;
   std::string text;
@@ -80,6 +87,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--utf8") {
       utf8 = true;
+    } else if (arg == "--search-while-dropping") {
+      searchWhileDropping = true;
     } else if (arg == "--threads") {
       if (i + 1 >= argc) return Usage();
       char* end = nullptr;
@@ -120,25 +129,47 @@ int main(int argc, char** argv) {
   auto query = std::make_shared<const Query>(DecodeUtf8(text), utf8);
 
   // What the run's code page does with each byte and pair is probed once per process; a
-  // program probes it while the user is busy (here: while the drop is expanded).
-  std::thread probe([&query] { ProfileOf(query->Codec()); });
+  // program probes it while the user is busy (here: while the drop is expanded). Only the
+  // plain test uses it: a pattern compares bytes.
+  std::thread probe([&query] {
+    if (!query->PatternMode()) ProfileOf(query->Codec());
+  });
+
+  auto files = std::make_shared<FileList>();
+  auto sink = std::make_shared<PrintingSink>();
+  std::unique_ptr<SThread> worker;
+  std::chrono::steady_clock::time_point searchStart;
+  // The window refuses to start without files or without a search text.
+  const auto startRun = [&] {
+    if (worker || files->Count() == 0 || text.empty()) return;
+    searchStart = std::chrono::steady_clock::now();
+    worker = std::make_unique<SThread>(true, query, SearchView{files, sink});
+    if (helpers >= 0) worker->SetReadAheadThreads(unsigned(helpers));
+    worker->Start();
+  };
 
   const auto expandStart = std::chrono::steady_clock::now();
-  auto files = std::make_shared<FileList>();
-  for (const std::string& path : paths) TakeDroppedItem(path, *files, nullptr, readAhead);
+  std::chrono::steady_clock::time_point expandEnd;
+  {
+    FileList::Growing growing(*files);
+    std::function<bool()> keepGoing;
+    if (searchWhileDropping) keepGoing = [&] { startRun(); return true; };
+    for (const std::string& path : paths) {
+      TakeDroppedItem(path, *files, keepGoing, readAhead);
+      if (searchWhileDropping) startRun();
+    }
+    expandEnd = std::chrono::steady_clock::now();
+  }
   probe.join();
-  const auto searchStart = std::chrono::steady_clock::now();
+  startRun();
 
-  auto sink = std::make_shared<PrintingSink>();
   std::uint64_t bytesRead = 0, coldFiles = 0;
-  // The window refuses to start without files or without a search text.
-  if (files->Count() > 0 && !text.empty()) {
-    SThread worker(true, query, SearchView{files, sink});
-    if (helpers >= 0) worker.SetReadAheadThreads(unsigned(helpers));
-    worker.Start();
-    worker.WaitFor();
-    bytesRead = worker.BytesRead();
-    coldFiles = worker.ColdFiles();
+  if (worker) {
+    worker->WaitFor();
+    bytesRead = worker->BytesRead();
+    coldFiles = worker->ColdFiles();
+  } else {
+    searchStart = std::chrono::steady_clock::now();
   }
   const auto end = std::chrono::steady_clock::now();
   std::fflush(stdout);
@@ -146,7 +177,7 @@ int main(int argc, char** argv) {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   std::fprintf(stderr, "files listed: %zu\n", files->Count());
-  std::fprintf(stderr, "expanding: %.3f s\n", Seconds(searchStart - expandStart));
+  std::fprintf(stderr, "expanding: %.3f s\n", Seconds(expandEnd - expandStart));
   std::fprintf(stderr, "searching: %.3f s\n", Seconds(end - searchStart));
   std::fprintf(stderr, "bytes read: %llu\n", static_cast<unsigned long long>(bytesRead));
   std::fprintf(stderr, "files met outside the page cache: %llu\n",

@@ -46,14 +46,18 @@ TEST(BenchCommandLine, PrintsResultsInListOrderAndFiguresOnStderr) {
   tree.File("dir/sub/hit", "a needle here");
   tree.File("dir/miss", "nothing");
   const std::string single = tree.File("single", "NEEDLE");
-  const Outcome outcome = RunBench({"--codepage", "CP1252", "--text", "needle", single, dir,
-                                    tree.Path("missing")},
-                                   tree);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, single + "\n" + dir + "/sub/hit\n");
-  for (const char* figure : {"files listed: 3", "expanding:", "searching:", "bytes read:",
-                             "peak resident memory:"})
-    EXPECT_NE(outcome.err.find(figure), std::string::npos) << figure << "\n" << outcome.err;
+  // Walked first, or searched while the drop is walked: the same results in the same order.
+  for (const std::string when : {"", "--search-while-dropping"}) {
+    std::vector<std::string> args = {"--codepage", "CP1252", "--text", "needle", single, dir,
+                                     tree.Path("missing")};
+    if (!when.empty()) args.insert(args.begin(), when);
+    const Outcome outcome = RunBench(args, tree);
+    EXPECT_EQ(outcome.status, 0) << when;
+    EXPECT_EQ(outcome.out, single + "\n" + dir + "/sub/hit\n") << when;
+    for (const char* figure : {"files listed: 3", "expanding:", "searching:", "bytes read:",
+                               "peak resident memory:"})
+      EXPECT_NE(outcome.err.find(figure), std::string::npos) << figure << "\n" << outcome.err;
+  }
 }
 
 TEST(BenchCommandLine, ExitStatusTellsHowTheRunEnded) {

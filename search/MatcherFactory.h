@@ -27,4 +27,5 @@ class MatcherFactory {
   std::shared_ptr<const CompiledPattern> pattern_;
   std::shared_ptr<const BytePlainSearch> bytes_;
   std::shared_ptr<const StreamingPattern> streaming_;
+  std::shared_ptr<const StreamingPattern> prefilter_;  // for a pattern that stays with Boost
 };

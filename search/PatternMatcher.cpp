@@ -6,6 +6,7 @@
 
 #include "NeedleScanner.h"
 #include "RequiredLiteral.h"
+#include "StreamingPattern.h"
 
 struct CompiledPattern::Engine {
   boost::regex expression;
@@ -40,14 +41,20 @@ bool CompiledPattern::Search(const char* begin, const char* end) const {
   return boost::regex_search(begin, end, match, engine_->expression);
 }
 
-PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine)
-    : pattern_(std::move(pattern)), runsEngine_(runsEngine) {}
+PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine,
+                               std::shared_ptr<const StreamingPattern> prefilter)
+    : pattern_(std::move(pattern)), runsEngine_(runsEngine) {
+  if (prefilter) prefilter_ = std::make_unique<StreamingMatcher>(std::move(prefilter));
+}
 
+PatternMatcher::~PatternMatcher() = default;
 
 void PatternMatcher::Begin() {
   holdsAll_ = runsEngine_;
   keep_ = 0;
   literalSeen_ = pattern_->Literals().empty();
+  mayMatch_ = !prefilter_;
+  if (prefilter_) prefilter_->Begin();
 }
 
 Verdict PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
@@ -57,20 +64,29 @@ Verdict PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t ke
     const std::size_t from = kept > seam ? kept - seam : 0;
     literalSeen_ = pattern_->HoldsLiteral(bytes + from, size - from);
   }
-  if (literalSeen_ && !runsEngine_) return Verdict::NeedsWorker;
+  // The filter reads each byte once; it may hold its first piece, which is then kept for it. A
+  // filter that cannot tell lets the content through.
+  if (!mayMatch_) mayMatch_ = prefilter_->Feed(bytes, size, kept) != Verdict::Undecided;
+  const bool needsEngine = literalSeen_ && mayMatch_;
+  if (needsEngine && !runsEngine_) return Verdict::NeedsWorker;
   if (holdsAll_ && size > kLargestContent) {
-    // Not held any more; content without the literal still cannot match.
+    // Not held any more; content that cannot match still cannot.
     holdsAll_ = false;
-    if (literalSeen_) return GiveUp("too large for a pattern search");
+    if (needsEngine) return GiveUp("too large for a pattern search");
   }
-  if (!holdsAll_ && literalSeen_) return GiveUp("too large for a pattern search");
+  if (!holdsAll_ && needsEngine) return GiveUp("too large for a pattern search");
   const std::size_t seam = pattern_->Literals().empty() ? 0 : pattern_->LongestLiteral() - 1;
   keep_ = holdsAll_ ? size : std::min(size, seam);
+  if (!mayMatch_) keep_ = std::max(keep_, prefilter_->Keep());
   return Verdict::Undecided;
 }
 
 Verdict PatternMatcher::End(const char* tail, std::size_t size) {
   if (!literalSeen_) return Verdict::NoMatch;
+  if (!mayMatch_) {
+    const std::size_t held = std::min(size, prefilter_->Keep());
+    if (prefilter_->End(tail + size - held, held) == Verdict::NoMatch) return Verdict::NoMatch;
+  }
   if (!runsEngine_) return Verdict::NeedsWorker;
   if (!holdsAll_) return GiveUp("too large for a pattern search");
   try {
@@ -81,4 +97,3 @@ Verdict PatternMatcher::End(const char* tail, std::size_t size) {
     return GiveUp(error.what());
   }
 }
-

@@ -2,7 +2,8 @@
 // Pattern mode on Boost.Regex: the search text as a regular expression, "(" + text + ")",
 // default flags, compiled once per run and searched over the whole content's bytes. Content
 // without the expression's required literals (one of them, for an alternation) cannot match and
-// never reaches the engine.
+// never reaches the engine; nor does content where the pattern's widened translation, scanned by
+// Hyperscan as the pieces come, finds no match.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "ContentMatcher.h"
 
 class NeedleScanner;
+class StreamingMatcher;
+class StreamingPattern;
 
 class CompiledPattern {
  public:
@@ -41,8 +44,10 @@ class PatternMatcher final : public ContentMatcher {
   static constexpr std::size_t kLargestContent = std::size_t(1) << 30;
 
   // On the worker's thread the matcher runs the engine; on a helper's it only looks for the
-  // literal and leaves content that holds it to the worker.
-  PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine);
+  // literal (and the filter's match) and leaves content that holds it to the worker.
+  PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine,
+                 std::shared_ptr<const StreamingPattern> prefilter = nullptr);
+  ~PatternMatcher() override;
   void Begin() override;
   Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
   Verdict End(const char* tail, std::size_t size) override;
@@ -50,6 +55,8 @@ class PatternMatcher final : public ContentMatcher {
  private:
   std::shared_ptr<const CompiledPattern> pattern_;
   bool runsEngine_;
+  std::unique_ptr<StreamingMatcher> prefilter_;
   bool holdsAll_ = true;     // the bytes fed so far are all kept for the engine
   bool literalSeen_ = false;
+  bool mayMatch_ = true;     // the filter found a match so far, or there is none
 };

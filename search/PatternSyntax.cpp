@@ -169,9 +169,24 @@ class BoostBytes {
   std::map<std::pair<std::string, bool>, ByteSet> cache_;
 };
 
+// Any stretch of content, the empty one included: what a relaxed construct stands for.
+Node AnyBytes() {
+  ByteSet all;
+  all.set();
+  all.reset(0);  // content never holds a zero byte
+  Node r = Node::Of(Node::Repeat);
+  r.min = 0;
+  r.max = -1;
+  r.children.push_back(Node::OfBytes(all));
+  return r;
+}
+
 class Parser {
  public:
-  Parser(const std::string& e, BoostBytes& bytes) : e_(e), bytes_(bytes) {}
+  // relaxed: what cannot be translated exactly is widened instead of refused (see
+  // TranslatePrefilter).
+  Parser(const std::string& e, BoostBytes& bytes, bool relaxed)
+      : e_(e), bytes_(bytes), relaxed_(relaxed) {}
 
   Node Parse() {
     bool icase = false;
@@ -237,8 +252,12 @@ class Parser {
       ++i_;
       if (max >= 0 && max < min) Refuse("a counted repeat out of order");
     }
-    if (At('+')) Refuse("a possessive repeat");
-    if (At('?')) ++i_;  // lazy: the same language
+    if (At('+')) {
+      if (!relaxed_) Refuse("a possessive repeat");
+      ++i_;  // gives up fewer matches than the greedy repeat: widened to it
+    } else if (At('?')) {
+      ++i_;  // lazy: the same language
+    }
     if (Quantifier()) Refuse("a repeat of a repeat");
     if (max == 0) return Node::Of(Node::Concat);
     Node r = Node::Of(Node::Repeat);
@@ -320,6 +339,8 @@ class Parser {
       } else if (rest.compare(0, 3, "?i:") == 0 || rest.compare(0, 4, "?-i:") == 0) {
         inner = rest[1] == 'i';
         i_ += inner ? 3 : 4;
+      } else if (relaxed_ && RelaxedGroup(icase, out)) {
+        return true;
       } else {
         Refuse("a (? construct other than (?:, (?i) and (?-i)");
       }
@@ -329,6 +350,38 @@ class Parser {
     out = ParseAlt(inner);
     if (!At(')')) Refuse("an unclosed group");
     ++i_;
+    return true;
+  }
+
+  // Widened groups, i_ at the "?": a look-around holds wherever it may (it is dropped, its body
+  // read and left out), an atomic group matches what the plain group matches, a named group is
+  // a group. False for what is not one of these.
+  bool RelaxedGroup(bool icase, Node& out) {
+    const std::string rest = e_.substr(i_, 3);
+    std::size_t skip = 0;
+    bool drop = false;
+    if (rest.compare(0, 2, "?=") == 0 || rest.compare(0, 2, "?!") == 0) {
+      skip = 2;
+      drop = true;
+    } else if (rest == "?<=" || rest == "?<!") {
+      skip = 3;
+      drop = true;
+    } else if (rest.compare(0, 2, "?>") == 0) {
+      skip = 2;
+    } else if (rest.compare(0, 2, "?<") == 0 || rest.compare(0, 2, "?'") == 0) {
+      const char close = rest[1] == '\'' ? '\'' : '>';
+      const std::size_t end = e_.find(close, i_ + 2);
+      if (end == std::string::npos) return false;
+      skip = end + 1 - i_;
+    } else {
+      return false;
+    }
+    i_ += skip;
+    bool inner = icase;
+    Node body = ParseAlt(inner);
+    if (!At(')')) Refuse("an unclosed group");
+    ++i_;
+    out = drop ? Node::Of(Node::Concat) : std::move(body);
     return true;
   }
 
@@ -379,9 +432,13 @@ class Parser {
     if (SingleByteEscape(d)) return Node::OfBytes(bytes_.Of(two, icase));
     switch (d) {
       case 'b':
-        if (!AsciiWords()) Refuse("\\b where Boost's word bytes are not [0-9A-Za-z_]");
+        if (!AsciiWords()) {
+          if (relaxed_) return Node::Of(Node::Concat);
+          Refuse("\\b where Boost's word bytes are not [0-9A-Za-z_]");
+        }
         return Node::Of(Node::WordBoundary);
       case 'B':
+        if (relaxed_) return Node::Of(Node::Concat);  // an assertion dropped holds everywhere
         // Boost's \B also fails at both ends of the content, Hyperscan's does not.
         Refuse("\\B");
       case 'A':
@@ -398,13 +455,23 @@ class Parser {
         Refuse("\\x other than two hex digits");
       case '<':
       case '>':
-        if (!AsciiWords()) Refuse(std::string("\\") + d + " where Boost's word bytes are not [0-9A-Za-z_]");
+        if (!AsciiWords()) {
+          if (relaxed_) return Node::Of(Node::Concat);
+          Refuse(std::string("\\") + d + " where Boost's word bytes are not [0-9A-Za-z_]");
+        }
         return Node::Of(d == '<' ? Node::WordStart : Node::WordEnd);
       case '`':
       case '\'':
+        if (relaxed_) return Node::Of(Node::Concat);
         Refuse(std::string("the assertion \\") + d);
       default:
         if (Punctuation(d)) return Node::OfBytes(bytes_.Of(two, icase));
+        if (relaxed_ && (d == 'Z' || d == 'G')) return Node::Of(Node::Concat);
+        // A back-reference repeats what its group matched: some stretch of content.
+        if (relaxed_ && d >= '1' && d <= '9') {
+          while (i_ < e_.size() && std::isdigit(static_cast<unsigned char>(e_[i_]))) ++i_;
+          return AnyBytes();
+        }
         Refuse(std::string("the escape \\") + d);
     }
   }
@@ -414,14 +481,15 @@ class Parser {
 
   const std::string& e_;
   BoostBytes& bytes_;
+  const bool relaxed_;
   std::size_t i_ = 0;
 };
 
 // Boost's \< holds before a word byte that follows none (or the content's start), \> after a word
 // byte that no word byte follows: where what comes after \< (before \>) in its sequence cannot be
 // empty and must begin (end) with a word byte, each is the same as \b.
-void WordEdges(Node& n) {
-  for (Node& c : n.children) WordEdges(c);
+void WordEdges(Node& n, bool relaxed) {
+  for (Node& c : n.children) WordEdges(c, relaxed);
   if (n.kind != Node::Concat) return;
   const ByteSet words = AsciiWordBytes();
   for (std::size_t k = 0; k < n.children.size(); ++k) {
@@ -433,11 +501,25 @@ void WordEdges(Node& n) {
       side.children.assign(n.children.begin() + k + 1, n.children.end());
     else
       side.children.assign(n.children.begin(), n.children.begin() + k);
-    if (Nullable(side) || (Edge(side, !start) & ~words).any())
+    if (Nullable(side) || (Edge(side, !start) & ~words).any()) {
+      if (relaxed) {
+        edge = Node::Of(Node::Concat);
+        continue;
+      }
       Refuse(start ? "\\< before what may not begin with a word byte"
                    : "\\> after what may not end with a word byte");
+    }
     edge = Node::Of(Node::WordBoundary);
   }
+}
+
+// Replaces every node that passes test by the empty string: an assertion dropped holds everywhere.
+void Drop(Node& n, bool (*test)(const Node&)) {
+  if (test(n)) {
+    n = Node::Of(Node::Concat);
+    return;
+  }
+  for (Node& c : n.children) Drop(c, test);
 }
 
 void Branches(Node& n, std::vector<Node>& out) {
@@ -452,7 +534,7 @@ void Branches(Node& n, std::vector<Node>& out) {
 // consumed: "^" is the buffer's start or a separator before the rest, "$" the buffer's end or a
 // separator after. Boost's one exception, no line edge between CR and LF, cannot arise when the
 // rest cannot begin with LF and what comes before "$" cannot end with CR.
-Node AnchoredBranch(Node branch) {
+Node AnchoredBranch(Node branch, bool relaxed) {
   std::vector<Node> items;
   if (branch.kind == Node::Concat)
     items = std::move(branch.children);
@@ -463,7 +545,10 @@ Node AnchoredBranch(Node branch) {
   Node body = Node::Of(Node::Concat);
   for (std::size_t k = leading ? 1 : 0; k < items.size() - (trailing ? 1 : 0); ++k)
     body.children.push_back(std::move(items[k]));
-  if (Holds(body, LineAnchor)) Refuse("\"^\" or \"$\" inside the pattern");
+  if (Holds(body, LineAnchor)) {
+    if (!relaxed) Refuse("\"^\" or \"$\" inside the pattern");
+    Drop(body, LineAnchor);
+  }
   // Whether a match exists does not depend on what may match empty at either end of a branch,
   // as long as no anchor or assertion hangs on it: "[0-9]{12}x*" matches where "[0-9]{12}" does.
   auto spare = [](const Node& n) { return Nullable(n) && !Holds(n, Assertion); };
@@ -479,15 +564,20 @@ Node AnchoredBranch(Node branch) {
     n.children.push_back(Node::OfBytes(LineSeparators()));
     return n;
   };
+  // Where an anchor cannot be made exact, a relaxed translation drops it.
   if (trailing) {
-    if (Nullable(body)) Refuse("\"$\" after what may be empty");
-    if (Edge(body, true).test('\r')) Refuse("\"$\" after what may end with CR");
-    body.children.push_back(edge(Node::BufferEnd));
+    const char* why = Nullable(body)                ? "\"$\" after what may be empty"
+                      : Edge(body, true).test('\r') ? "\"$\" after what may end with CR"
+                                                    : nullptr;
+    if (why && !relaxed) Refuse(why);
+    if (!why) body.children.push_back(edge(Node::BufferEnd));
   }
   if (leading) {
-    if (Nullable(body)) Refuse("\"^\" before what may be empty");
-    if (Edge(body, false).test('\n')) Refuse("\"^\" before what may begin with LF");
-    body.children.insert(body.children.begin(), edge(Node::BufferStart));
+    const char* why = Nullable(body)                 ? "\"^\" before what may be empty"
+                      : Edge(body, false).test('\n') ? "\"^\" before what may begin with LF"
+                                                     : nullptr;
+    if (why && !relaxed) Refuse(why);
+    if (!why) body.children.insert(body.children.begin(), edge(Node::BufferStart));
   }
   return body;
 }
@@ -558,21 +648,25 @@ std::string Print(const Node& n) {
 
 }  // namespace
 
-PatternTranslation TranslatePattern(const std::string& pattern) {
+namespace {
+
+PatternTranslation Translate(const std::string& pattern, bool relaxed) {
   PatternTranslation t;
   try {
     const std::string expression = "(" + pattern + ")";
     BoostBytes bytes;
-    Node root = Parser(expression, bytes).Parse();
+    Node root = Parser(expression, bytes, relaxed).Parse();
     std::vector<Node> branches;
     Branches(root, branches);
     Node whole = Node::Of(Node::Alt);
-    for (Node& b : branches) whole.children.push_back(AnchoredBranch(std::move(b)));
+    for (Node& b : branches) whole.children.push_back(AnchoredBranch(std::move(b), relaxed));
     // Boost's search misses some matches of \< under (?i) (it looks for the next byte in one
     // case only): no word edges in a pattern that changes case anywhere.
-    if (pattern.find("(?i") != std::string::npos && Holds(whole, WordEdge))
-      Refuse("\\< or \\> with (?i)");
-    WordEdges(whole);
+    if (pattern.find("(?i") != std::string::npos && Holds(whole, WordEdge)) {
+      if (!relaxed) Refuse("\\< or \\> with (?i)");
+      Drop(whole, WordEdge);
+    }
+    WordEdges(whole, relaxed);
     if (Size(whole) > 20000) Refuse("too large once its repeats are written out");
     t.matchesEmpty = Nullable(whole);
     t.alwaysMatches = t.matchesEmpty && !Holds(whole, Assertion);
@@ -583,3 +677,9 @@ PatternTranslation TranslatePattern(const std::string& pattern) {
   }
   return t;
 }
+
+}  // namespace
+
+PatternTranslation TranslatePattern(const std::string& pattern) { return Translate(pattern, false); }
+
+PatternTranslation TranslatePrefilter(const std::string& pattern) { return Translate(pattern, true); }

@@ -21,3 +21,11 @@ struct PatternTranslation {
 
 // pattern is the search text as typed; the expression is "(" + pattern + ")".
 PatternTranslation TranslatePattern(const std::string& pattern);
+
+// For a pattern TranslatePattern refuses: an expression that has a match wherever Boost finds
+// one, and maybe elsewhere too, so that content without a match of it needs no Boost at all.
+// What cannot be translated exactly is widened: a back-reference to any stretch of content, a
+// look-around or an assertion to nothing (it holds everywhere), an atomic group to the plain
+// group, a possessive repeat to the greedy one, a named group to a group. What is refused
+// still (conditionals, recursion, \Q, verbs, counts above 1000) gets no such expression.
+PatternTranslation TranslatePrefilter(const std::string& pattern);

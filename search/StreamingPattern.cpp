@@ -10,22 +10,38 @@
 
 std::shared_ptr<const StreamingPattern> StreamingPattern::Compile(const std::string& pattern,
                                                                   std::string* why) {
-  const PatternTranslation t = TranslatePattern(pattern);
+  return Build(TranslatePattern(pattern), pattern, false, why);
+}
+
+std::shared_ptr<const StreamingPattern> StreamingPattern::CompilePrefilter(
+    const std::string& pattern) {
+  return Build(TranslatePrefilter(pattern), pattern, true, nullptr);
+}
+
+std::shared_ptr<const StreamingPattern> StreamingPattern::Build(const PatternTranslation& t,
+                                                                const std::string& pattern,
+                                                                bool prefilter, std::string* why) {
   if (!t.translated) {
     if (why) *why = t.refusal;
     return nullptr;
   }
+  // A filter that every content passes filters nothing.
+  if (prefilter && t.alwaysMatches) return nullptr;
   std::shared_ptr<StreamingPattern> p(new StreamingPattern);
   p->expression_ = t.expression;
   p->alwaysMatches_ = t.alwaysMatches;
-  // The translation follows Boost on every byte; on no byte at all Boost is simply asked (and a
-  // pattern it gives up on even there stays with it).
-  try {
-    p->matchesEmptyContent_ =
-        boost::regex_search(std::string(), boost::regex("(" + pattern + ")"));
-  } catch (const std::runtime_error& error) {
-    if (why) *why = std::string("Boost gives up on empty content: ") + error.what();
-    return nullptr;
+  if (prefilter) {
+    p->matchesEmptyContent_ = true;  // Boost decides
+  } else {
+    // The translation follows Boost on every byte; on no byte at all Boost is simply asked (and
+    // a pattern it gives up on even there stays with it).
+    try {
+      p->matchesEmptyContent_ =
+          boost::regex_search(std::string(), boost::regex("(" + pattern + ")"));
+    } catch (const std::runtime_error& error) {
+      if (why) *why = std::string("Boost gives up on empty content: ") + error.what();
+      return nullptr;
+    }
   }
   // Anchors and classes are spelt out in the expression: no multi-line, dot-all or caseless flag.
   unsigned flags = HS_FLAG_SINGLEMATCH;

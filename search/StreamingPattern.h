@@ -9,6 +9,7 @@
 
 #include "ContentMatcher.h"
 
+struct PatternTranslation;
 struct hs_database;
 struct hs_scratch;
 struct hs_stream;
@@ -19,6 +20,10 @@ class StreamingPattern {
   // accepted by Boost.
   static std::shared_ptr<const StreamingPattern> Compile(const std::string& pattern,
                                                          std::string* why = nullptr);
+  // For a pattern that stays with Boost: a filter with a match wherever Boost finds one (see
+  // TranslatePrefilter); its matcher answers Match where Boost may match, NoMatch where it
+  // cannot. nullptr when there is none, or it would let every content pass.
+  static std::shared_ptr<const StreamingPattern> CompilePrefilter(const std::string& pattern);
   ~StreamingPattern();
   StreamingPattern(const StreamingPattern&) = delete;
   StreamingPattern& operator=(const StreamingPattern&) = delete;
@@ -27,6 +32,9 @@ class StreamingPattern {
 
  private:
   StreamingPattern() = default;
+  static std::shared_ptr<const StreamingPattern> Build(const PatternTranslation& t,
+                                                       const std::string& pattern, bool prefilter,
+                                                       std::string* why);
   friend class StreamingMatcher;
 
   hs_database* database_ = nullptr;  // streaming

@@ -289,8 +289,10 @@ TEST_F(FaultSuite, HostileSearchTexts) {
       {"(", {}, 0, false},           // no asterisk: a plain text
       {"[a*", {}, 0, true},
       {"a{2,1}*", {}, 0, true},
-      {"(a*)*(?=b)b", {spaces}, 1, false},  // Boost gives up on the 5,000 a's
-      {"(a*)*b", {spaces}, 0, false},  // which Hyperscan decides
+      // A comment keeps a pattern on Boost alone, which gives up on the 5,000 a's ...
+      {"(?#on Boost alone)(a*)*(?=b)b", {spaces}, 1, false},
+      {"(a*)*b", {spaces}, 0, false},  // ... which Hyperscan decides
+      {"(a*)*(?=b)b", {spaces}, 0, false},  // ... and where Boost's filter finds no "b"
       {"   ", {spaces}, 0, false},
       {std::string(100000, 'a'), {}, 0, false},
       {"?", {}, 0, false},           // what an unrepresentable character becomes
@@ -369,7 +371,9 @@ TEST_F(FaultSuite, ClosingDoesNotWaitForTheEngine) {
   const std::string as = tree.File("as", std::string(40000, 'a'));
   auto view = std::make_shared<RecordingSearchView>();
   view->files.Append(as);
-  SThread worker(false, std::make_shared<const Query>(u"(?>a*)*b|c", false), view->View());
+  // The comment keeps it on Boost alone (no filter that would find no "b" or "c").
+  SThread worker(false, std::make_shared<const Query>(u"(?#on Boost alone)(?>a*)*b|c", false),
+                 view->View());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto start = std::chrono::steady_clock::now();
   const bool ended = worker.Abandon(std::chrono::milliseconds(20));

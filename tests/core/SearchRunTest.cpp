@@ -101,7 +101,8 @@ TEST_F(SearchRun, ARejectedPatternEndsTheRunNormallyWithTheEnginesMessage) {
 
 TEST_F(SearchRun, AFileTheEngineGivesUpOnIsSkipped) {
   auto view = ViewOf({tree.File("hard", std::string(5000, 'a')), tree.File("easy", "aab")});
-  RunToEnd(view, "(a*)*(?=b)b");  // look-ahead keeps it on Boost
+  // A comment keeps it on Boost alone: no translation, and no filter that would find no "b".
+  RunToEnd(view, "(?#on Boost alone)(a*)*(?=b)b");
   ASSERT_EQ(view->Events("skip").size(), 1u);
   EXPECT_EQ(view->Events("skip")[0].rfind(tree.Path("hard") + ": ", 0), 0u);
   EXPECT_EQ(view->Events("result"), (Strings{tree.Path("easy")}));

@@ -9,6 +9,7 @@
 #include "PieceFeeder.h"
 #include "RandomPattern.h"
 #include "search/FindTools.h"
+#include "search/PatternMatcher.h"
 #include "search/PatternSyntax.h"
 #include "search/StreamingPattern.h"
 
@@ -135,4 +136,80 @@ TEST(PatternTranslation, EqualsBoostOverRandomPatterns) {
   EXPECT_GT(translated, 1000);
   EXPECT_GT(matches, compared / 10);
   EXPECT_LT(matches, compared - compared / 10);
+}
+
+// For what stays with Boost, a widened translation keeps Boost from content where it cannot match.
+TEST(PatternPrefilterTranslation, WidensWhatStaysWithBoostAndRefusesTheRest) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"(a)\\2", true},      {"a(?=b)", true},   {"(?<=a)b", true},  {"a(?!b)", true},
+      {"(?<!a)b", true},      {"(?>a*)b", true},  {"a*+b", true},     {"(?<n>a)", true},
+      {"(?'n'a)b", true},     {"a\\Z", true},     {"a\\B", true},     {"\\Ga", true},
+      {"a^b", true},          {"^x*", true},      {"\\s*$", true},    {"(?i)\\<x", true},
+      {"\\< x", true},        {"(?(1)a|b)", false}, {"a(?2)?(b)", false}, {"\\Qa.b\\E", false},
+      {"(?x)a b", false},     {"a{1001}", false},
+      // Widened to nothing but what every content passes: no filter.
+      {"(?=a)", true},
+  };
+  for (const auto& [pattern, translated] : cases) {
+    ASSERT_NO_THROW(boost::regex(std::string("(") + pattern + ")")) << pattern;
+    EXPECT_FALSE(TranslatePattern(pattern).translated) << pattern;
+    EXPECT_EQ(TranslatePrefilter(pattern).translated, translated) << pattern;
+  }
+  EXPECT_EQ(StreamingPattern::CompilePrefilter("(?=a)"), nullptr);
+  EXPECT_NE(StreamingPattern::CompilePrefilter("(struct|union) [a-z_]+ \\{ \\2"), nullptr);
+}
+
+// A pattern with what only Boost runs, among random ones: on the worker the filtered matcher
+// says what Boost says; on a helper it never lets go of content Boost matches.
+TEST(PatternPrefilterTranslation, NeverHoldsBackContentBoostMatches) {
+  std::mt19937 rng(17);
+  auto pick = [&rng](std::size_t n) { return std::size_t(rng() % n); };
+  const char* const boostOnly[] = {"\\2", "(?=", "(?!", "(?<=", "(?<!", "(?>", "(?<n>", "\\B",
+                                   "\\Z", "\\G", "$", "^"};
+  int filtered = 0, compared = 0, matches = 0, spared = 0;
+  for (int k = 0; k < 3000; ++k) {
+    std::string inner = random_pattern::Alternation(pick, 1);
+    std::string construct = boostOnly[pick(std::size(boostOnly))];
+    if (construct[0] == '(') construct += (inner.empty() ? "a" : inner) + ")";
+    if (pick(4) == 0) construct += pick(2) ? "++" : "*+";
+    const std::string pattern =
+        random_pattern::Alternation(pick, 1) + construct + random_pattern::Alternation(pick, 1);
+    std::shared_ptr<CompiledPattern> compiled;
+    try {
+      compiled = std::make_shared<CompiledPattern>(pattern);
+    } catch (const boost::regex_error&) {
+      continue;
+    }
+    auto prefilter = StreamingPattern::CompilePrefilter(pattern);
+    if (!prefilter) continue;
+    ++filtered;
+    PatternMatcher worker(compiled, true, prefilter);
+    PatternMatcher helper(compiled, false, prefilter);
+    for (int c = 0; c < 6; ++c) {
+      const std::string content = random_pattern::Content(pick);
+      bool expected;
+      try {
+        expected = TFindTools().ContainsPattern(pattern, content);
+      } catch (const std::runtime_error&) {
+        continue;
+      }
+      ++compared;
+      matches += expected;
+      const auto where = [&] {
+        return ::testing::PrintToString(pattern) + " filtered by " + prefilter->Expression() +
+               " over " + ::testing::PrintToString(content);
+      };
+      ASSERT_EQ(FeedInPieces(worker, content, rng), expected) << where();
+      const Verdict onHelper = FeedVerdict(helper, content, [&](std::size_t left) {
+        return rng() % 8 == 0 ? left : 1 + rng() % 13;
+      });
+      if (expected) {
+        ASSERT_EQ(onHelper, Verdict::NeedsWorker) << where();
+      }
+      spared += onHelper == Verdict::NoMatch;
+    }
+  }
+  EXPECT_GT(filtered, 300);
+  EXPECT_GT(matches, compared / 10);
+  EXPECT_GT(spared, compared / 10) << "the filter keeps Boost from hardly any content";
 }

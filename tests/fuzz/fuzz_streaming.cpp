@@ -1,7 +1,8 @@
 // Pattern mode on Hyperscan against Boost.Regex alone: patterns from a grammar over the
 // translated subset and its edges (or, for odd first bytes, raw bytes, to try the parser on
 // anything Boost accepts), over contents fed in pieces whose seams fall at random places. Where
-// the pattern is translated and Boost decides, the verdicts must be equal.
+// the pattern is translated and Boost decides, the verdicts must be equal; where it stays with
+// Boost, its widened translation must match wherever Boost does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   auto streaming = StreamingPattern::Compile(pattern);
+  const bool widened = !streaming;
+  if (widened) streaming = StreamingPattern::CompilePrefilter(pattern);
   if (!streaming) return 0;
   StreamingMatcher matcher(streaming);
   for (const std::string& content : contents) {
@@ -63,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {
       continue;  // Boost gave up: Hyperscan's answer stands
     }
-    if (FeedInPieces(matcher, content, seams) != expected) {
-      std::fprintf(stderr, "pattern %s as %s: Boost says %d over", pattern.c_str(),
-                   streaming->Expression().c_str(), int(expected));
+    const bool found = FeedInPieces(matcher, content, seams);
+    if (widened ? expected && !found : found != expected) {
+      std::fprintf(stderr, "pattern %s as %s%s: Boost says %d over", pattern.c_str(),
+                   widened ? "the filter " : "", streaming->Expression().c_str(), int(expected));
       for (unsigned char c : content) std::fprintf(stderr, " %02x", c);
       std::fprintf(stderr, "\n");
       std::abort();

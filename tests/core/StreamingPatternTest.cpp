@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -14,6 +15,15 @@
 #include "search/StreamingPattern.h"
 
 namespace {
+
+// What Boost alone says of a content; nothing when it gives up on it.
+std::optional<bool> BoostSays(const std::string& pattern, const std::string& content) {
+  try {
+    return TFindTools().ContainsPattern(pattern, content);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
+  }
+}
 
 // Whether the streaming matcher, fed in random pieces, says what Boost says of each content.
 void ExpectBoostsVerdicts(const std::string& pattern, const std::vector<std::string>& contents) {
@@ -120,12 +130,9 @@ TEST(PatternTranslation, EqualsBoostOverRandomPatterns) {
     StreamingMatcher matcher(streaming);
     for (int c = 0; c < 6; ++c) {
       const std::string content = random_pattern::Content(pick);
-      bool expected;
-      try {
-        expected = TFindTools().ContainsPattern(pattern, content);
-      } catch (const std::runtime_error&) {
-        continue;
-      }
+      const std::optional<bool> says = BoostSays(pattern, content);
+      if (!says) continue;
+      const bool expected = *says;
       ++compared;
       matches += expected;
       ASSERT_EQ(FeedInPieces(matcher, content, rng), expected)
@@ -187,12 +194,9 @@ TEST(PatternPrefilterTranslation, NeverHoldsBackContentBoostMatches) {
     PatternMatcher helper(compiled, false, prefilter);
     for (int c = 0; c < 6; ++c) {
       const std::string content = random_pattern::Content(pick);
-      bool expected;
-      try {
-        expected = TFindTools().ContainsPattern(pattern, content);
-      } catch (const std::runtime_error&) {
-        continue;
-      }
+      const std::optional<bool> says = BoostSays(pattern, content);
+      if (!says) continue;
+      const bool expected = *says;
       ++compared;
       matches += expected;
       const auto where = [&] {

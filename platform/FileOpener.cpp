@@ -134,10 +134,6 @@ OpenedFile Refused(const char* reason) {
 
 OpenedFile Failed(int error) { return Refused(std::strerror(error)); }
 
-}  // namespace
-
-namespace {
-
 // stat, refusals, open and the check that the file opened is the one seen, for the file named
 // name in dirfd (AT_FDCWD: name is a whole path). path is the file's whole path.
 OpenedFile OpenIn(int dirfd, const char* name, const std::string& path) {

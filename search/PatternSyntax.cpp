@@ -530,16 +530,161 @@ void Branches(Node& n, std::vector<Node>& out) {
   }
 }
 
+// What no content matches: what is left of a sequence that a restriction rules out.
+Node Nothing() { return Node::OfBytes(ByteSet()); }
+bool IsNothing(const Node& n) { return n.kind == Node::Bytes && n.set.none(); }
+
+// The items in turn, nested sequences spliced in; Nothing if any item is.
+Node Sequence(std::vector<Node> items) {
+  Node cat = Node::Of(Node::Concat);
+  for (Node& item : items) {
+    if (IsNothing(item)) return Nothing();
+    if (item.kind == Node::Concat) {
+      for (Node& c : item.children) cat.children.push_back(std::move(c));
+    } else {
+      cat.children.push_back(std::move(item));
+    }
+  }
+  if (cat.children.size() == 1) return std::move(cat.children[0]);
+  return cat;
+}
+
+// One of the options that are not Nothing; Nothing if none is left.
+Node Either(std::vector<Node> options) {
+  Node alt = Node::Of(Node::Alt);
+  for (Node& option : options)
+    if (!IsNothing(option)) alt.children.push_back(std::move(option));
+  if (alt.children.empty()) return Nothing();
+  if (alt.children.size() == 1) return std::move(alt.children[0]);
+  return alt;
+}
+
+std::vector<Node> Items(Node n) {
+  if (n.kind == Node::Concat) return std::move(n.children);
+  std::vector<Node> items;
+  items.push_back(std::move(n));
+  return items;
+}
+
+// Whether a match exists does not depend on what may match empty at either end of a branch, as
+// long as no anchor or assertion hangs on it: "[0-9]{12}x*" matches where "[0-9]{12}" does.
+void DropSpareEnds(std::vector<Node>& items) {
+  auto spare = [](const Node& n) { return Nullable(n) && !Holds(n, Assertion); };
+  while (items.size() > 1 && spare(items.back())) items.pop_back();
+  while (items.size() > 1 && spare(items.front())) items.erase(items.begin());
+}
+
+// "(^|[^a-z])foo" is "^foo|[^a-z]foo": a group at either end of a branch that holds "^" or "$" is
+// written out into one branch per alternative, which brings the anchor to the branch's edge.
+void SplitEdgeGroups(Node branch, std::vector<Node>& out, int& budget) {
+  std::vector<Node> items = Items(std::move(branch));
+  DropSpareEnds(items);
+  for (const bool back : {false, true}) {
+    if (items.empty()) break;
+    const std::size_t at = back ? items.size() - 1 : 0;
+    const Node& edge = items[at];
+    if (edge.kind != Node::Alt || !Holds(edge, LineAnchor) || budget < int(edge.children.size()))
+      continue;
+    budget -= int(edge.children.size());
+    for (const Node& option : edge.children) {
+      std::vector<Node> split = items;
+      split[at] = option;
+      SplitEdgeGroups(Sequence(std::move(split)), out, budget);
+    }
+    return;
+  }
+  out.push_back(Sequence(std::move(items)));
+}
+
+// The empty matches of n: the assertions they pass, or Nothing.
+Node EmptyPart(const Node& n) {
+  switch (n.kind) {
+    case Node::Bytes:
+      return Nothing();
+    case Node::Concat: {
+      std::vector<Node> parts;
+      for (const Node& c : n.children) parts.push_back(EmptyPart(c));
+      return Sequence(std::move(parts));
+    }
+    case Node::Alt: {
+      std::vector<Node> options;
+      for (const Node& c : n.children) options.push_back(EmptyPart(c));
+      return Either(std::move(options));
+    }
+    case Node::Repeat:
+      if (Nullable(n.children[0])) Refuse("a repeat of what may be empty next to an anchor");
+      return n.min == 0 ? Node::Of(Node::Concat) : Nothing();
+    default:
+      return n;  // an assertion
+  }
+}
+
+// The matches of n that hold a byte and do not begin (fromEnd: end) with the byte `avoid`.
+Node Avoiding(const Node& n, bool fromEnd, unsigned char avoid) {
+  switch (n.kind) {
+    case Node::Bytes: {
+      Node b = n;
+      b.set.reset(avoid);
+      return b;
+    }
+    case Node::Concat: {
+      // The edge byte comes from the k-th child from that end when every child before it
+      // matched empty.
+      std::vector<Node> options;
+      const std::size_t count = n.children.size();
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t edge = fromEnd ? count - 1 - k : k;
+        std::vector<Node> items;
+        for (std::size_t j = 0; j < count; ++j) {
+          const bool before = fromEnd ? j > edge : j < edge;
+          items.push_back(before        ? EmptyPart(n.children[j])
+                          : j == edge   ? Avoiding(n.children[j], fromEnd, avoid)
+                                        : n.children[j]);
+        }
+        options.push_back(Sequence(std::move(items)));
+        if (!Nullable(n.children[edge])) break;
+      }
+      return Either(std::move(options));
+    }
+    case Node::Alt: {
+      std::vector<Node> options;
+      for (const Node& c : n.children) options.push_back(Avoiding(c, fromEnd, avoid));
+      return Either(std::move(options));
+    }
+    case Node::Repeat: {
+      if (Nullable(n.children[0])) Refuse("a repeat of what may be empty next to an anchor");
+      // x{m,n}: its edge repeat holds the edge byte, the others stay as they were.
+      Node edge = Avoiding(n.children[0], fromEnd, avoid);
+      Node rest = Node::Of(Node::Concat);
+      if (n.max != 1) {
+        rest = n;
+        rest.min = n.min > 0 ? n.min - 1 : 0;
+        rest.max = n.max < 0 ? -1 : n.max - 1;
+      }
+      std::vector<Node> items;
+      items.push_back(fromEnd ? std::move(rest) : std::move(edge));
+      items.push_back(fromEnd ? std::move(edge) : std::move(rest));
+      return Sequence(std::move(items));
+    }
+    default:
+      return Nothing();  // an assertion holds no byte
+  }
+}
+
+ByteSet BytesOf(std::initializer_list<unsigned char> bytes) {
+  ByteSet s;
+  for (unsigned char b : bytes) s.set(b);
+  return s;
+}
+
 // A branch of the whole pattern, with Boost's "^" at its start and "$" at its end made into bytes
 // consumed: "^" is the buffer's start or a separator before the rest, "$" the buffer's end or a
-// separator after. Boost's one exception, no line edge between CR and LF, cannot arise when the
-// rest cannot begin with LF and what comes before "$" cannot end with CR.
+// separator after. Boost's one exception, no line edge between CR and LF, is written out where
+// it can arise: after CR, "^" holds only before what does not begin with LF; before LF, "$" only
+// after what does not end with CR.
 Node AnchoredBranch(Node branch, bool relaxed) {
-  std::vector<Node> items;
-  if (branch.kind == Node::Concat)
-    items = std::move(branch.children);
-  else
-    items.push_back(std::move(branch));
+  std::vector<Node> items = Items(std::move(branch));
+  DropSpareEnds(items);
   const bool leading = !items.empty() && items.front().kind == Node::LineStart;
   const bool trailing = items.size() > (leading ? 1u : 0u) && items.back().kind == Node::LineEnd;
   Node body = Node::Of(Node::Concat);
@@ -549,35 +694,35 @@ Node AnchoredBranch(Node branch, bool relaxed) {
     if (!relaxed) Refuse("\"^\" or \"$\" inside the pattern");
     Drop(body, LineAnchor);
   }
-  // Whether a match exists does not depend on what may match empty at either end of a branch,
-  // as long as no anchor or assertion hangs on it: "[0-9]{12}x*" matches where "[0-9]{12}" does.
-  auto spare = [](const Node& n) { return Nullable(n) && !Holds(n, Assertion); };
-  if (!trailing)
-    while (body.children.size() > 1 && spare(body.children.back())) body.children.pop_back();
-  if (!leading)
-    while (body.children.size() > 1 && spare(body.children.front()))
-      body.children.erase(body.children.begin());
 
-  auto edge = [](Node::Kind assertion) {
+  auto edge = [](Node::Kind assertion, const ByteSet& separators) {
     Node n = Node::Of(Node::Alt);
     n.children.push_back(Node::Of(assertion));
-    n.children.push_back(Node::OfBytes(LineSeparators()));
+    n.children.push_back(Node::OfBytes(separators));
     return n;
   };
   // Where an anchor cannot be made exact, a relaxed translation drops it.
-  if (trailing) {
-    const char* why = Nullable(body)                ? "\"$\" after what may be empty"
-                      : Edge(body, true).test('\r') ? "\"$\" after what may end with CR"
-                                                    : nullptr;
-    if (why && !relaxed) Refuse(why);
-    if (!why) body.children.push_back(edge(Node::BufferEnd));
+  if (trailing && Nullable(body)) {
+    if (!relaxed) Refuse("\"$\" after what may be empty");
+  } else if (trailing && !Edge(body, true).test('\r')) {
+    body = Sequence({std::move(body), edge(Node::BufferEnd, LineSeparators())});
+  } else if (trailing) {
+    Node beforeLf = Avoiding(body, true, '\r');
+    std::vector<Node> options;
+    options.push_back(Sequence({std::move(body), edge(Node::BufferEnd, BytesOf({'\r', '\f'}))}));
+    options.push_back(Sequence({std::move(beforeLf), Node::OfBytes(BytesOf({'\n'}))}));
+    body = Either(std::move(options));
   }
-  if (leading) {
-    const char* why = Nullable(body)                 ? "\"^\" before what may be empty"
-                      : Edge(body, false).test('\n') ? "\"^\" before what may begin with LF"
-                                                     : nullptr;
-    if (why && !relaxed) Refuse(why);
-    if (!why) body.children.insert(body.children.begin(), edge(Node::BufferStart));
+  if (leading && Nullable(body)) {
+    if (!relaxed) Refuse("\"^\" before what may be empty");
+  } else if (leading && !Edge(body, false).test('\n')) {
+    body = Sequence({edge(Node::BufferStart, LineSeparators()), std::move(body)});
+  } else if (leading) {
+    Node afterCr = Avoiding(body, false, '\n');
+    std::vector<Node> options;
+    options.push_back(Sequence({edge(Node::BufferStart, BytesOf({'\n', '\f'})), std::move(body)}));
+    options.push_back(Sequence({Node::OfBytes(BytesOf({'\r'})), std::move(afterCr)}));
+    body = Either(std::move(options));
   }
   return body;
 }
@@ -656,8 +801,10 @@ PatternTranslation Translate(const std::string& pattern, bool relaxed) {
     const std::string expression = "(" + pattern + ")";
     BoostBytes bytes;
     Node root = Parser(expression, bytes, relaxed).Parse();
-    std::vector<Node> branches;
-    Branches(root, branches);
+    std::vector<Node> parsed, branches;
+    Branches(root, parsed);
+    int budget = 64;
+    for (Node& b : parsed) SplitEdgeGroups(std::move(b), branches, budget);
     Node whole = Node::Of(Node::Alt);
     for (Node& b : branches) whole.children.push_back(AnchoredBranch(std::move(b), relaxed));
     // Boost's search misses some matches of \< under (?i) (it looks for the next byte in one

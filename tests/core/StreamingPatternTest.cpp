@@ -70,10 +70,9 @@ TEST(PatternTranslation, RefusesWhatItCannotProveEqual) {
       "a^b",            // "^" and "$" inside the pattern
       "x(^a)",
       "x|a$b",
-      "^\\n*x",          // "^" before what may begin with LF (Boost: none between CR and LF)
       "^x*",            // "^" before what may be empty
-      "\\r$",           // "$" after what may end with CR
-      "\\s*$",
+      "\\s*$",           // "$" after what may be empty
+      "^(a*)+\\nx",      // "^" before a repeat of what may be empty, which may begin with LF
       "a{1001}",        // counts beyond what the translation takes
       "a{2,1001}",
       "(a{100}b){201}",  // nested repeats that would make a huge automaton
@@ -102,13 +101,19 @@ TEST(PatternTranslation, FollowsBoostWhereTheEnginesDiffer) {
   const std::vector<std::string> contents = {"",        "a",        "b",     "ab",      "a\n",
                                              "a\r",     "a\r\n",    "a\fb",  "\nb",     "\rb",
                                              "\r\nb",   "x\n\nb",   "a\n\n", "a\r\nb",  "\xC9",
-                                             "\xE9t\xE9", "_a_",    "a b",   "ba",      "\n"};
+                                             "\xE9t\xE9", "_a_",    "a b",   "ba",      "\n",
+                                             "\r\n\nb", "a\r\r\n", " \r\nb", "a \r\n", "\r \nb"};
   const char* patterns[] = {
       "^b",        "a$",          "^a$",          "a\\z",         "\\Ab",         "\\Aa\\z",
       "^b|a$",     "\\ba\\b",     "[[:alpha:]]+", "[[:alpha:]]",  "\\w\\W",       "(?i)\\xc9",
       "(?i)A(?-i)B", "[^[:space:]]$", "\\s+b",    "^\\r",         "(a|b)$",       "^[\\r\\f]+b",
       ".*",        "a*",          "(?i:a)b|x",    "(a(?i)b|c)x",  "\\<a",         "a\\>",
       "\\<[[:alpha:]]+\\>", "(\\<b|a\\>)",
+      // Anchors beside what may begin with LF or end with CR, where Boost sees no line edge
+      // between the two; anchors in a group at a branch's edge; what may be empty beside them.
+      "^\\n*b",    "^\\s*b",      "(?i)^\\s*B",    "^[\\r\\n ]+b", "^.*b",        "^\\r?\\nb",
+      "\\r$",      "a\\s*$",      "a\\r?$",       "a[\\r ]*$",    "^\\s*a\\s*$", "(^|x)b",
+      "a($|x)",    "(^|\\s)b",     "(^\\s*|x)b",   "a(\\r|$)",     "a$.*",        ".*^b",
   };
   for (const char* pattern : patterns) ExpectBoostsVerdicts(pattern, contents);
 }

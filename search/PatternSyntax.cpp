@@ -385,8 +385,9 @@ class Parser {
     return true;
   }
 
-  // The length of the bracket list at i_: only plain members, ranges, [:name:] classes and
-  // escapes of punctuation or of single-byte classes. Its meaning is then asked of Boost.
+  // The length of the bracket list at i_: only plain members, ranges, [:name:] classes, bytes by
+  // their code (\xhh) and escapes of punctuation or of single-byte classes. Its meaning is then
+  // asked of Boost.
   std::size_t BracketLength() const {
     std::size_t j = i_ + 1;
     if (j < e_.size() && e_[j] == '^') ++j;
@@ -404,6 +405,11 @@ class Parser {
       } else if (c == '\\') {
         if (j + 1 >= e_.size()) Refuse("an unclosed bracket list");
         const char d = e_[j + 1];
+        if (d == 'x' && j + 3 < e_.size() && std::isxdigit(static_cast<unsigned char>(e_[j + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(e_[j + 3]))) {
+          j += 4;  // a byte by its code: "[^\x00-\x7f]"
+          continue;
+        }
         if (!Punctuation(d) && !SingleByteEscape(d))
           Refuse(std::string("the escape \\") + d + " in a bracket list");
         j += 2;

@@ -22,7 +22,8 @@ std::string Atom(Pick& pick, int depth) {
   static const char* const classes[] = {
       "[a-c]",        "[^a]",          "[A-Z_]",   "[[:alpha:]]", "[[:space:]]",   "[^[:alnum:]]",
       "[\\r\\n]",     "[\\x80-\\xff]", "[a\\]]",   "[]a]",        "[\\d_]",        "[[:punct:]]",
-      "[[:upper:]b]", "[^\\n]",        "[\\w-]",   "[[:word:]]",  "[[:blank:]]",   "[\xB0-\xE9]"};
+      "[[:upper:]b]", "[^\\n]",        "[\\w-]",   "[[:word:]]",  "[[:blank:]]",   "[\xB0-\xE9]",
+      "[^\\x00-\\x7f]", "[\\x41-\\x5a\\x0d]"};
   static const char* const anchors[] = {"^", "$", "\\b", "\\B", "\\A", "\\z",
                                         "\\Z", "\\<", "\\>", "\\1"};
   static const char* const modes[] = {"(?i)", "(?-i)"};

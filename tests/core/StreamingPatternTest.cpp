@@ -114,6 +114,7 @@ TEST(PatternTranslation, FollowsBoostWhereTheEnginesDiffer) {
       "^\\n*b",    "^\\s*b",      "(?i)^\\s*B",    "^[\\r\\n ]+b", "^.*b",        "^\\r?\\nb",
       "\\r$",      "a\\s*$",      "a\\r?$",       "a[\\r ]*$",    "^\\s*a\\s*$", "(^|x)b",
       "a($|x)",    "(^|\\s)b",     "(^\\s*|x)b",   "a(\\r|$)",     "a$.*",        ".*^b",
+      "[^\\x00-\\x7f]", "[\\x61-\\x62]+$",
   };
   for (const char* pattern : patterns) ExpectBoostsVerdicts(pattern, contents);
 }

@@ -196,7 +196,8 @@ class Parser {
   }
 
  private:
-  bool At(char c) const { return i_ < e_.size() && e_[i_] == c; }
+  bool At(char c) const { return At(c, i_); }
+  bool At(char c, std::size_t at) const { return at < e_.size() && e_[at] == c; }
   bool Quantifier() const {
     if (i_ >= e_.size()) return false;
     const char c = e_[i_];
@@ -329,20 +330,21 @@ class Parser {
     ++i_;  // "("
     bool inner = icase;
     if (At('?')) {
-      const std::string rest = e_.substr(i_, 4);
-      if (rest.compare(0, 2, "?:") == 0) {
+      bool caseless = icase;
+      const std::size_t flags = ModeFlags(caseless);
+      if (e_.compare(i_, 2, "?:") == 0) {
         i_ += 2;
-      } else if (rest.compare(0, 3, "?i)") == 0 || rest.compare(0, 4, "?-i)") == 0) {
-        icase = rest[1] == 'i';
-        i_ += icase ? 3 : 4;
+      } else if (flags > 0 && At(')', i_ + flags)) {
+        icase = caseless;
+        i_ += flags + 1;
         return false;
-      } else if (rest.compare(0, 3, "?i:") == 0 || rest.compare(0, 4, "?-i:") == 0) {
-        inner = rest[1] == 'i';
-        i_ += inner ? 3 : 4;
+      } else if (flags > 0 && At(':', i_ + flags)) {
+        inner = caseless;
+        i_ += flags + 1;
       } else if (relaxed_ && RelaxedGroup(icase, out)) {
         return true;
       } else {
-        Refuse("a (? construct other than (?:, (?i) and (?-i)");
+        Refuse("a (? construct other than (?:, (?i), (?-i), (?s) and (?m)");
       }
     } else if (At('*')) {
       Refuse("a (* verb");
@@ -351,6 +353,25 @@ class Parser {
     if (!At(')')) Refuse("an unclosed group");
     ++i_;
     return true;
+  }
+
+  // The length of the mode letters at i_ (the "?" included) that the translation takes: "i" on
+  // or off, and "s" and "m" on, which Boost's default flags already give ("." meets every byte,
+  // "^" and "$" every line edge). 0 for anything else. caseless is set as the letters say.
+  std::size_t ModeFlags(bool& caseless) const {
+    std::size_t j = i_ + 1;
+    bool off = false;
+    for (; j < e_.size() && e_[j] != ')' && e_[j] != ':'; ++j) {
+      const char c = e_[j];
+      if (c == '-' && !off) {
+        off = true;
+      } else if (c == 'i') {
+        caseless = !off;
+      } else if ((c != 's' && c != 'm') || off) {
+        return 0;
+      }
+    }
+    return j > i_ + 1 && j < e_.size() ? j - i_ : 0;
   }
 
   // Widened groups, i_ at the "?": a look-around holds wherever it may (it is dropped, its body

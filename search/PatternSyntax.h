@@ -2,7 +2,8 @@
 // Translates a pattern (already accepted by Boost.Regex, Perl syntax, default flags) into a
 // Hyperscan expression that has a match in exactly the contents where Boost's search finds one.
 // Only a subset is translated: literals, ".", bracket lists, the class escapes, groups,
-// alternations, greedy and lazy repeats, (?i) and (?-i) scopes, \b \A \z, and "^" or "$" at
+// alternations, greedy and lazy repeats, (?i) and (?-i) scopes ((?s) and (?m) change nothing
+// under Boost's default flags), \b \A \z, and "^" or "$" at
 // the start or end of a branch of the whole pattern, or of a group there. Everything else is
 // refused and stays with Boost.
 //

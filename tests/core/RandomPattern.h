@@ -26,7 +26,7 @@ std::string Atom(Pick& pick, int depth) {
       "[^\\x00-\\x7f]", "[\\x41-\\x5a\\x0d]"};
   static const char* const anchors[] = {"^", "$", "\\b", "\\B", "\\A", "\\z",
                                         "\\Z", "\\<", "\\>", "\\1"};
-  static const char* const modes[] = {"(?i)", "(?-i)"};
+  static const char* const modes[] = {"(?i)", "(?-i)", "(?s)", "(?m)", "(?is)", "(?-s)"};
   switch (pick(depth > 2 ? 9 : 11)) {
     case 0:
     case 1:
@@ -44,7 +44,7 @@ std::string Atom(Pick& pick, int depth) {
     case 8:
       return modes[pick(std::size(modes))];
     default: {
-      static const char* const opens[] = {"(", "(?:", "(?i:", "(?-i:"};
+      static const char* const opens[] = {"(", "(?:", "(?i:", "(?-i:", "(?s:", "(?m-i:"};
       return opens[pick(std::size(opens))] + Alternation(pick, depth + 1) + ")";
     }
   }

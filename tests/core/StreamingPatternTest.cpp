@@ -55,7 +55,8 @@ TEST(PatternTranslation, RefusesWhatItCannotProveEqual) {
       "a(?2)?(b)",      // recursion
       "(?<n>a)",        // named group
       "\\Qa.b\\E",      // quoting
-      "(?s)a",          // other modes
+      "(?-s)a.b",       // other modes
+      "(?-m)^a",
       "(?x)a b",
       "(?#note)a",
       "a\\Z",           // Boost's \Z passes any run of separators, Hyperscan's one LF
@@ -114,6 +115,7 @@ TEST(PatternTranslation, FollowsBoostWhereTheEnginesDiffer) {
       "^\\n*b",    "^\\s*b",      "(?i)^\\s*B",    "^[\\r\\n ]+b", "^.*b",        "^\\r?\\nb",
       "\\r$",      "a\\s*$",      "a\\r?$",       "a[\\r ]*$",    "^\\s*a\\s*$", "(^|x)b",
       "a($|x)",    "(^|\\s)b",     "(^\\s*|x)b",   "a(\\r|$)",     "a$.*",        ".*^b",
+      "(?s)a.b",   "(?m)^b",      "(?sm:a.)$",    "(?is)A.b",
       "[^\\x00-\\x7f]", "[\\x61-\\x62]+$",
   };
   for (const char* pattern : patterns) ExpectBoostsVerdicts(pattern, contents);

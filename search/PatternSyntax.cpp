@@ -112,6 +112,15 @@ ByteSet Edge(const Node& n, bool fromEnd) {
   }
 }
 
+// Adds item at the end of the sequence cat, its own items if it is a sequence too.
+void Append(Node& cat, Node item) {
+  if (item.kind == Node::Concat) {
+    for (Node& c : item.children) cat.children.push_back(std::move(c));
+  } else {
+    cat.children.push_back(std::move(item));
+  }
+}
+
 bool Holds(const Node& n, bool (*test)(const Node&)) {
   if (test(n)) return true;
   for (const Node& c : n.children)
@@ -225,11 +234,7 @@ class Parser {
         continue;
       }
       if (Quantifier()) atom = ParseRepeat(std::move(atom));
-      if (atom.kind == Node::Concat) {
-        for (Node& c : atom.children) cat.children.push_back(std::move(c));
-      } else {
-        cat.children.push_back(std::move(atom));
-      }
+      Append(cat, std::move(atom));
     }
     if (cat.children.size() == 1) return std::move(cat.children[0]);
     return cat;
@@ -566,11 +571,7 @@ Node Sequence(std::vector<Node> items) {
   Node cat = Node::Of(Node::Concat);
   for (Node& item : items) {
     if (IsNothing(item)) return Nothing();
-    if (item.kind == Node::Concat) {
-      for (Node& c : item.children) cat.children.push_back(std::move(c));
-    } else {
-      cat.children.push_back(std::move(item));
-    }
+    Append(cat, std::move(item));
   }
   if (cat.children.size() == 1) return std::move(cat.children[0]);
   return cat;

@@ -723,6 +723,28 @@ Node AnchoredBranch(Node branch, bool relaxed) {
     Drop(body, LineAnchor);
   }
 
+  // A run of one byte set after "^" (before "$") that crosses a line separator may begin again
+  // after its last one (end at its first one), which is a line edge too as long as what follows
+  // cannot begin with LF (what comes before cannot end with CR): "^\s*X" matches wherever
+  // "^[\t\v ]*X" does, and the run without separators needs no rewrite below.
+  auto trimRun = [&body](bool fromEnd) {
+    std::vector<Node>& items = body.children;
+    if (items.size() < 2) return;
+    Node& run = fromEnd ? items.back() : items.front();
+    if (run.kind != Node::Repeat || run.min != 0 || run.children[0].kind != Node::Bytes) return;
+    Node rest = Node::Of(Node::Concat);
+    rest.children.assign(items.begin() + (fromEnd ? 0 : 1), items.end() - (fromEnd ? 1 : 0));
+    if (Nullable(rest) || Edge(rest, fromEnd).test(fromEnd ? '\r' : '\n')) return;
+    run.children[0].set &= ~LineSeparators();
+    if (!run.children[0].set.none()) return;
+    if (fromEnd)
+      items.pop_back();
+    else
+      items.erase(items.begin());
+  };
+  if (leading) trimRun(false);
+  if (trailing) trimRun(true);
+
   auto edge = [](Node::Kind assertion, const ByteSet& separators) {
     Node n = Node::Of(Node::Alt);
     n.children.push_back(Node::Of(assertion));

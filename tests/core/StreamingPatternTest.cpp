@@ -116,6 +116,7 @@ TEST(PatternTranslation, FollowsBoostWhereTheEnginesDiffer) {
       "\\r$",      "a\\s*$",      "a\\r?$",       "a[\\r ]*$",    "^\\s*a\\s*$", "(^|x)b",
       "a($|x)",    "(^|\\s)b",     "(^\\s*|x)b",   "a(\\r|$)",     "a$.*",        ".*^b",
       "(?s)a.b",   "(?m)^b",      "(?sm:a.)$",    "(?is)A.b",
+      "^\\s*\\nb",  "^\\s*\\sb",    "a\\r\\s*$",     "^[\\r\\n]*b",  "^\\s{0,2}b",   "a[\\n\\f]?$",
       "[^\\x00-\\x7f]", "[\\x61-\\x62]+$",
   };
   for (const char* pattern : patterns) ExpectBoostsVerdicts(pattern, contents);

@@ -752,12 +752,21 @@ Node AnchoredBranch(Node branch, bool relaxed) {
     return n;
   };
   // Where an anchor cannot be made exact, a relaxed translation drops it.
+  const auto avoiding = [relaxed](const Node& n, bool fromEnd, unsigned char avoid, Node& out) {
+    try {
+      out = Avoiding(n, fromEnd, avoid);
+      return true;
+    } catch (const Refused&) {
+      if (!relaxed) throw;
+      return false;
+    }
+  };
+  Node beforeLf, afterCr;
   if (trailing && Nullable(body)) {
     if (!relaxed) Refuse("\"$\" after what may be empty");
   } else if (trailing && !Edge(body, true).test('\r')) {
     body = Sequence({std::move(body), edge(Node::BufferEnd, LineSeparators())});
-  } else if (trailing) {
-    Node beforeLf = Avoiding(body, true, '\r');
+  } else if (trailing && avoiding(body, true, '\r', beforeLf)) {
     std::vector<Node> options;
     options.push_back(Sequence({std::move(body), edge(Node::BufferEnd, BytesOf({'\r', '\f'}))}));
     options.push_back(Sequence({std::move(beforeLf), Node::OfBytes(BytesOf({'\n'}))}));
@@ -767,8 +776,7 @@ Node AnchoredBranch(Node branch, bool relaxed) {
     if (!relaxed) Refuse("\"^\" before what may be empty");
   } else if (leading && !Edge(body, false).test('\n')) {
     body = Sequence({edge(Node::BufferStart, LineSeparators()), std::move(body)});
-  } else if (leading) {
-    Node afterCr = Avoiding(body, false, '\n');
+  } else if (leading && avoiding(body, false, '\n', afterCr)) {
     std::vector<Node> options;
     options.push_back(Sequence({edge(Node::BufferStart, BytesOf({'\n', '\f'})), std::move(body)}));
     options.push_back(Sequence({Node::OfBytes(BytesOf({'\r'})), std::move(afterCr)}));

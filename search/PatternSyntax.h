@@ -3,9 +3,8 @@
 // Hyperscan expression that has a match in exactly the contents where Boost's search finds one.
 // Only a subset is translated: literals, ".", bracket lists, the class escapes, groups,
 // alternations, greedy and lazy repeats, (?i) and (?-i) scopes ((?s) and (?m) change nothing
-// under Boost's default flags), \b \A \z, and "^" or "$" at
-// the start or end of a branch of the whole pattern, or of a group there. Everything else is
-// refused and stays with Boost.
+// under Boost's default flags), \b \A \z, and "^" or "$" at the start or end of a branch of the
+// whole pattern, or of a group there. Everything else is refused and stays with Boost.
 //
 // What a single byte of the pattern stands for is asked of Boost itself: each literal, class and
 // escape is matched by Boost against every byte value, so case folding and the classes follow

@@ -163,6 +163,8 @@ TEST(PatternPrefilterTranslation, WidensWhatStaysWithBoostAndRefusesTheRest) {
       {"a^b", true},          {"^x*", true},      {"\\s*$", true},    {"(?i)\\<x", true},
       {"\\< x", true},        {"(?(1)a|b)", false}, {"a(?2)?(b)", false}, {"\\Qa.b\\E", false},
       {"(?x)a b", false},     {"a{1001}", false},
+      // "^" before a repeat of what may be empty that may begin with LF: the anchor is dropped.
+      {"^(a*)+\\nx(?=y)", true},
       // Widened to nothing but what every content passes: no filter.
       {"(?=a)", true},
   };

@@ -163,11 +163,12 @@ int main(int argc, char** argv) {
   probe.join();
   startRun();
 
-  std::uint64_t bytesRead = 0, coldFiles = 0;
+  std::uint64_t bytesRead = 0, coldFiles = 0, warmedFiles = 0;
   if (worker) {
     worker->WaitFor();
     bytesRead = worker->BytesRead();
     coldFiles = worker->ColdFiles();
+    warmedFiles = worker->WarmedFiles();
   } else {
     searchStart = std::chrono::steady_clock::now();
   }
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "bytes read: %llu\n", static_cast<unsigned long long>(bytesRead));
   std::fprintf(stderr, "files met outside the page cache: %llu\n",
                static_cast<unsigned long long>(coldFiles));
+  std::fprintf(stderr, "files warmed ahead: %llu\n", static_cast<unsigned long long>(warmedFiles));
   std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
   const std::string failure = sink->Failure();
   if (!failure.empty()) {

@@ -34,6 +34,12 @@ void OpenFile::WillNeed(std::uint64_t bytes) const {
   if (size_ > 0) posix_fadvise(fd_, 0, off_t(std::min<std::uint64_t>(bytes, size_)), POSIX_FADV_WILLNEED);
 }
 
+bool OpenFile::Cached() const {
+  char byte;
+  const iovec vector{&byte, 1};
+  return size_ == 0 || preadv2(fd_, &vector, 1, 0, RWF_NOWAIT) >= 0;
+}
+
 ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) {}
 
 ContentReader::~ContentReader() { std::free(buffer_); }

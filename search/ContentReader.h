@@ -30,6 +30,8 @@ class OpenFile {
   std::uint64_t Size() const { return size_; }
   // Asks the kernel to bring the first bytes into the page cache, without waiting for them.
   void WillNeed(std::uint64_t bytes) const;
+  // Whether the first byte is in the page cache already; asks the page cache alone, never the disk.
+  bool Cached() const;
 
  private:
   friend class ContentReader;

@@ -34,6 +34,9 @@ constexpr std::size_t kColdWindow = 16;
 constexpr std::uint64_t kColdEnough = 4;
 constexpr std::size_t kWarmReach = 256;
 constexpr off_t kWarmBytes = off_t(256) << 10;
+// The warmers rest once fewer than kColdEnough of the last kRestWindow files they met were out
+// of the page cache: past a cold patch of a warm tree they would only double the opening.
+constexpr std::size_t kRestWindow = 64;
 
 }  // namespace
 
@@ -72,6 +75,7 @@ struct ReadAhead::Shared {
   const std::shared_ptr<StopToken> stop;
   std::atomic<std::uint64_t> bytesRead{0};
   std::atomic<std::uint64_t> coldFiles{0};  // files met outside the page cache
+  std::atomic<std::uint64_t> warmedFiles{0};
   // What a reader has read since `before`, counted for the run.
   struct Counts {
     std::uint64_t bytes, cold;
@@ -91,6 +95,9 @@ struct ReadAhead::Shared {
   std::uint64_t generation = 0;  // changes whenever jobs are dropped
   std::size_t warmNext = 0;      // the next index to bring into the page cache
   bool warming = false;          // the disk was seen cold: the warmers run
+  bool warmersStarted = false;   // ... and were started (they rest, never end, until the run ends)
+  std::size_t warmMet = 0;       // files the warmers met since they last looked back
+  std::size_t warmMissed = 0;    // ... and of those, the ones out of the page cache
   std::size_t coldLookAt = 0;    // the index at which the cold files are counted again
   std::uint64_t coldBefore = 0;  // ... and the count at the last look
   std::condition_variable_any warm;  // warmers wait for files ahead
@@ -124,6 +131,10 @@ std::uint64_t ReadAhead::ColdFiles() const {
   return shared_->coldFiles.load(std::memory_order_relaxed);
 }
 
+std::uint64_t ReadAhead::WarmedFiles() const {
+  return shared_->warmedFiles.load(std::memory_order_relaxed);
+}
+
 std::uint64_t ReadAhead::BytesRead() const {
   return shared_->bytesRead.load(std::memory_order_relaxed);
 }
@@ -134,7 +145,7 @@ void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
   std::unique_lock<SpinLock> lock(s.lock);
   while (!s.stop->Now()) {
     s.warmNext = std::max(s.warmNext, s.base);
-    if (s.warmNext >= s.base + s.jobs.size() || s.warmNext >= s.base + kWarmReach) {
+    if (!s.warming || s.warmNext >= s.base + s.jobs.size() || s.warmNext >= s.base + kWarmReach) {
       s.warm.wait(lock);
       continue;
     }
@@ -143,8 +154,19 @@ void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
     lock.unlock();
     OpenFile file;
     std::string reason;
-    if (opener.Open(path, file, reason)) file.WillNeed(kWarmBytes);
+    bool missed = false;
+    if (opener.Open(path, file, reason) && !file.Cached()) {
+      missed = true;
+      file.WillNeed(kWarmBytes);
+    }
+    s.warmedFiles.fetch_add(1, std::memory_order_relaxed);
     lock.lock();
+    ++s.warmMet;
+    if (missed) ++s.warmMissed;
+    if (s.warmMet >= kRestWindow) {
+      if (s.warmMissed < kColdEnough) s.warming = false;
+      s.warmMet = s.warmMissed = 0;
+    }
   }
 }
 
@@ -200,13 +222,15 @@ FileOutcome ReadAhead::SearchHere(const std::string& path) {
 
 void ReadAhead::WarmIfCold(std::size_t i) {
   Shared& s = *shared_;
-  if (s.warming || i < s.coldLookAt) return;
+  if (i < s.coldLookAt) return;
   const std::uint64_t cold = s.coldFiles.load(std::memory_order_relaxed);
   const std::uint64_t recent = cold - s.coldBefore;
   s.coldBefore = cold;
   s.coldLookAt = i + kColdWindow;
-  if (recent < kColdEnough) return;
+  if (s.warming || recent < kColdEnough) return;
   s.warming = true;
+  if (s.warmersStarted) return;  // resting: the worker wakes them
+  s.warmersStarted = true;
   for (unsigned k = 0; k < kWarmers; ++k) std::thread(Warmer, shared_).detach();
 }
 

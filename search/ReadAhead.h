@@ -41,6 +41,8 @@ class ReadAhead {
   // What every thread has read so far, and how many files it met outside the page cache.
   std::uint64_t BytesRead() const;
   std::uint64_t ColdFiles() const;
+  // How many files the threads that warm the files ahead have opened so far.
+  std::uint64_t WarmedFiles() const;
 
   // How many helpers the machine's cores allow beside the worker.
   static unsigned HelpersForThisMachine();
@@ -55,7 +57,7 @@ class ReadAhead {
   static void Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher);
   static void Warmer(std::shared_ptr<Shared> shared);
   // Under the lock, at the worker's file i: once files are met cold, starts the threads that
-  // warm the files ahead.
+  // warm the files ahead, or wakes them from their rest.
   void WarmIfCold(std::size_t i);
   FileOutcome SearchHere(const std::string& path);
   // Searches a later queued job while a helper has the file at hand; false when none was taken.

@@ -106,6 +106,7 @@ void SThread::Execute(State& state, unsigned helpers) {
         const FileOutcome outcome = ahead.Search(i, path);
         state.bytesRead.store(ahead.BytesRead(), std::memory_order_relaxed);
         state.coldFiles.store(ahead.ColdFiles(), std::memory_order_relaxed);
+        state.warmedFiles.store(ahead.WarmedFiles(), std::memory_order_relaxed);
         if (stop.Now()) return;  // the owner has gone: no end-of-run steps
         if (outcome.kind == FileOutcome::Stopped) break;
         if (outcome.kind == FileOutcome::Skipped) sink.FileSkipped(path, outcome.reason);

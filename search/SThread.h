@@ -47,6 +47,8 @@ class SThread {
   std::uint64_t BytesRead() const { return state_->bytesRead.load(std::memory_order_relaxed); }
   // Files the run met outside the page cache: the disk was cold for them.
   std::uint64_t ColdFiles() const { return state_->coldFiles.load(std::memory_order_relaxed); }
+  // Files opened ahead of the run to bring them into the page cache (on a cold disk only).
+  std::uint64_t WarmedFiles() const { return state_->warmedFiles.load(std::memory_order_relaxed); }
 
  private:
   // What the run's thread uses: shared with it, so that a run let go keeps it.
@@ -57,6 +59,7 @@ class SThread {
     std::atomic<bool> finished{false};
     std::atomic<std::uint64_t> bytesRead{0};
     std::atomic<std::uint64_t> coldFiles{0};
+    std::atomic<std::uint64_t> warmedFiles{0};
   };
   static void Execute(State& state, unsigned helpers);
 

@@ -71,6 +71,7 @@ class ReadAheadRun : public ::testing::Test {
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());
     coldFiles_ = worker.ColdFiles();
+    warmedFiles_ = worker.WarmedFiles();
     return view;
   }
 
@@ -86,6 +87,7 @@ class ReadAheadRun : public ::testing::Test {
   }
 
   static inline std::uint64_t coldFiles_ = 0;
+  static inline std::uint64_t warmedFiles_ = 0;
 
   std::string dir_;
 };
@@ -196,6 +198,19 @@ TEST_F(ReadAheadRun, AColdDiskChangesNothingTheViewSees) {
   for (std::size_t k = 100; k < second.size(); ++k)
     if (k % 3 == 0 && k != 17 && k != 23) expected.push_back(second[k]);
   EXPECT_EQ(view->Events("result"), expected);
+}
+
+// A warm tree with a cold patch at its start: the files ahead are warmed through the patch, and
+// then, finding them in the page cache, the warming threads rest instead of opening every later
+// file a second time.
+TEST_F(ReadAheadRun, WarmingRestsPastAColdPatch) {
+  const auto paths = Files("p", 2000);
+  const auto warm = Run(paths, 1, "needle");
+  Evict({paths.begin(), paths.begin() + 80});
+  EXPECT_EQ(Run(paths, 1, "needle")->Log(), warm->Log());
+  ASSERT_GT(coldFiles_, 0u) << "the files were not cold";
+  EXPECT_GT(warmedFiles_, 0u);
+  EXPECT_LT(warmedFiles_, 600u) << "the warming went on through the warm files";
 }
 
 // A search pressed while a drop is still being walked, or a drop during a run: the run searches

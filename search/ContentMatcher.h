@@ -24,6 +24,12 @@ class ContentMatcher {
   virtual ~ContentMatcher() = default;
   // A new file begins.
   virtual void Begin() = 0;
+  // How much of a file to read before the first Feed: 0 for a whole chunk. Most matches lie near
+  // the start, so a matcher that decides as the content comes asks for a small first piece and
+  // may spare the rest; one that holds its first piece until the next comes gains nothing from
+  // it but one more read.
+  virtual std::size_t FirstPiece() const { return kSmallFirstPiece; }
+  static constexpr std::size_t kSmallFirstPiece = std::size_t(8) << 10;
   // bytes[0, size): the last `kept` bytes of the previous piece, then the content's next piece;
   // none of them is zero. Undecided, or what is already known of the file: the reader then
   // feeds no more.

@@ -19,8 +19,6 @@ namespace {
 
 // Room in front of each piece for what a matcher keeps of the previous one to see across the seam.
 constexpr std::size_t kSeam = 8192;
-// The first read of a file; it takes small files whole.
-constexpr std::size_t kFirstPiece = std::size_t(8) << 10;
 // A buffer grown for one huge file (pattern mode keeps the whole content) is not kept past it.
 constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
 
@@ -113,7 +111,7 @@ FileOutcome ContentReader::Feed(int fd, std::uint64_t limit, ContentMatcher& mat
     // A chunk at a time, unless the buffer has grown to hold the content.
     const std::size_t room = capacity_ - kept;
     std::size_t want = room > chunk_ + kSeam ? room : chunk_;
-    if (total == 0 && want > kFirstPiece) want = kFirstPiece;  // most matches lie near the start
+    if (total == 0) want = std::min(want, matcher.FirstPiece() != 0 ? matcher.FirstPiece() : chunk_);
     if (limit - total < want) want = std::size_t(limit - total);
     char* const piece = buffer_ + kept;
     ssize_t got = -1;

@@ -57,6 +57,10 @@ void PatternMatcher::Begin() {
   if (prefilter_) prefilter_->Begin();
 }
 
+std::size_t PatternMatcher::FirstPiece() const {
+  return prefilter_ ? prefilter_->FirstPiece() : ContentMatcher::FirstPiece();
+}
+
 Verdict PatternMatcher::Feed(const char* bytes, std::size_t size, std::size_t kept) {
   if (!literalSeen_) {
     // A literal that straddles the seam begins within the kept bytes.

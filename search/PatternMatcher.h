@@ -49,6 +49,8 @@ class PatternMatcher final : public ContentMatcher {
                  std::shared_ptr<const StreamingPattern> prefilter = nullptr);
   ~PatternMatcher() override;
   void Begin() override;
+  // Nothing is decided before the filter, which holds its first piece.
+  std::size_t FirstPiece() const override;
   Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
   Verdict End(const char* tail, std::size_t size) override;
 

@@ -50,6 +50,8 @@ class StreamingMatcher final : public ContentMatcher {
   explicit StreamingMatcher(std::shared_ptr<const StreamingPattern> pattern);
   ~StreamingMatcher() override;
   void Begin() override;
+  // The first piece is held (see Feed): a whole piece takes most files in one read.
+  std::size_t FirstPiece() const override { return 0; }
   Verdict Feed(const char* bytes, std::size_t size, std::size_t kept) override;
   Verdict End(const char* tail, std::size_t size) override;
 

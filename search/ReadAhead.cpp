@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../platform/PrivateFileTable.h"
 #include "ContentMatcher.h"
 #include "FileSource.h"
 #include "MatcherFactory.h"
@@ -140,6 +141,7 @@ std::uint64_t ReadAhead::BytesRead() const {
 }
 
 void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
+  UsePrivateFileTable();
   Shared& s = *shared;
   ContentReader opener;
   std::unique_lock<SpinLock> lock(s.lock);
@@ -171,6 +173,7 @@ void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
 }
 
 void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher) {
+  UsePrivateFileTable();
   ContentReader reader;
   Shared& s = *shared;
   std::unique_lock<SpinLock> lock(s.lock);

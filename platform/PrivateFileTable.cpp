@@ -1,0 +1,19 @@
+#include "PrivateFileTable.h"
+
+#include <sched.h>
+
+// The thread sanitizer keeps one record per handle number for the whole process: on tables of
+// their own, two threads' handles of the same number would look to it like one shared handle.
+#if defined(__SANITIZE_THREAD__)
+#define FINDTEXT_SHARED_FILE_TABLE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FINDTEXT_SHARED_FILE_TABLE 1
+#endif
+#endif
+
+void UsePrivateFileTable() {
+#if !defined(FINDTEXT_SHARED_FILE_TABLE)
+  unshare(CLONE_FILES);
+#endif
+}

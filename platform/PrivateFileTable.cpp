@@ -1,6 +1,7 @@
 #include "PrivateFileTable.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 // The thread sanitizer keeps one record per handle number for the whole process: on tables of
 // their own, two threads' handles of the same number would look to it like one shared handle.
@@ -14,6 +15,9 @@
 
 void UsePrivateFileTable() {
 #if !defined(FINDTEXT_SHARED_FILE_TABLE)
-  unshare(CLONE_FILES);
+  // The new table starts as a copy of the shared one. Its copies of the process's handles are
+  // let go at once: a pipe or a connection that another thread closes must end then, not when
+  // this thread does.
+  if (unshare(CLONE_FILES) == 0) close_range(3, ~0U, 0);
 #endif
 }

@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 
-#include "../platform/PrivateFileTable.h"
 #include "ContentReader.h"
 #include "FileSource.h"
 #include "MatcherFactory.h"
@@ -55,7 +54,6 @@ SThread::~SThread() {
 void SThread::Start() {
   if (thread_.joinable() || Finished()) return;
   thread_ = std::thread([state = state_, helpers = helpers_] {
-    UsePrivateFileTable();
     Execute(*state, helpers);
     state->finished.store(true, std::memory_order_release);
   });

@@ -2,6 +2,7 @@
 // a run without them makes, in the same order, and reads the list anew as it goes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +212,25 @@ TEST_F(ReadAheadRun, WarmingRestsPastAColdPatch) {
   ASSERT_GT(coldFiles_, 0u) << "the files were not cold";
   EXPECT_GT(warmedFiles_, 0u);
   EXPECT_LT(warmedFiles_, 600u) << "the warming went on through the warm files";
+}
+
+// The run's threads open their files on tables of their own; they must not keep the process's
+// handles open there. A pipe whose last writer the program closes during a run ends at once.
+TEST_F(ReadAheadRun, APipeClosedDuringARunEndsAtOnce) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  bool checked = false, ended = false;
+  Run(Files("q", 400), 1, "needle", [&](RecordingSearchView&, SThread&, std::size_t i) {
+    if (i != 200 || checked) return;  // the helper has been searching for a while
+    checked = true;
+    close(ends[1]);
+    pollfd reader{ends[0], POLLIN, 0};
+    char byte;
+    ended = poll(&reader, 1, 1000) == 1 && read(ends[0], &byte, 1) == 0;
+  });
+  close(ends[0]);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(ended) << "a thread of the run still held the pipe's writing end";
 }
 
 // A search pressed while a drop is still being walked, or a drop during a run: the run searches

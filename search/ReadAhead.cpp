@@ -157,11 +157,13 @@ void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
     OpenFile file;
     std::string reason;
     bool missed = false;
-    if (opener.Open(path, file, reason) && !file.Cached()) {
-      missed = true;
-      file.WillNeed(kWarmBytes);
+    if (opener.Open(path, file, reason)) {
+      s.warmedFiles.fetch_add(1, std::memory_order_relaxed);
+      if (!file.Cached()) {
+        missed = true;
+        file.WillNeed(kWarmBytes);
+      }
     }
-    s.warmedFiles.fetch_add(1, std::memory_order_relaxed);
     lock.lock();
     ++s.warmMet;
     if (missed) ++s.warmMissed;

@@ -22,14 +22,14 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/AnsiCodePage.h"
-#include "../platform/TextCodec.h"
-#include "../search/FileList.h"
-#include "../search/DroppedItem.h"
-#include "../search/SThread.h"
-#include "../search/CodePageProfile.h"
-#include "../search/Query.h"
-#include "../search/RunSink.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/TextCodec.h"
+#include "search/FileList.h"
+#include "search/walk/DroppedItem.h"
+#include "search/SThread.h"
+#include "search/match/plain/CodePageProfile.h"
+#include "search/Query.h"
+#include "search/RunSink.h"
 
 namespace {
 

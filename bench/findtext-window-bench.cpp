@@ -28,11 +28,11 @@
 #include <QTest>
 #include <memory>
 
-#include "ExceptionBox.h"
-#include "FileListModel.h"
-#include "FindTextApplication.h"
-#include "PathUrl.h"
-#include "Unit1.h"
+#include "ui/ExceptionBox.h"
+#include "ui/FileListModel.h"
+#include "ui/FindTextApplication.h"
+#include "ui/PathUrl.h"
+#include "ui/Unit1.h"
 #include "platform/AnsiCodePage.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "AnsiCodePage.h"
+#include "platform/AnsiCodePage.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 namespace {
 

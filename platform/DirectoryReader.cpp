@@ -1,4 +1,4 @@
-#include "DirectoryReader.h"
+#include "platform/DirectoryReader.h"
 
 #include <dirent.h>
 #include <fcntl.h>

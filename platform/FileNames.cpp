@@ -1,4 +1,4 @@
-#include "FileNames.h"
+#include "platform/FileNames.h"
 
 std::string ExtractFileName(const std::string& path) {
   const auto slash = path.rfind('/');

@@ -1,4 +1,4 @@
-#include "FileOpener.h"
+#include "platform/FileOpener.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

@@ -1,4 +1,4 @@
-#include "PrivateFileTable.h"
+#include "platform/PrivateFileTable.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "FileList.h"
+#include "search/FileList.h"
 
 FileList::Growing::Growing(FileList& list) : list_(list) {
   std::lock_guard<std::mutex> lock(list_.mutex_);

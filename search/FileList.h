@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FileSource.h"
+#include "search/FileSource.h"
 
 class FileList final : public FileSource {
  public:

@@ -1,9 +1,9 @@
-#include "FindTools.h"
+#include "search/FindTools.h"
 
 #include <boost/regex.hpp>
 #include <utility>
 
-#include "FolderWalk.h"
+#include "search/walk/FolderWalk.h"
 
 void TFindTools::FindAllFiles(std::string Folder, FileList& List) {
   WalkFolder(std::move(Folder), List, nullptr);

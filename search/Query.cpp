@@ -1,8 +1,8 @@
-#include "Query.h"
+#include "search/Query.h"
 
-#include "../platform/AnsiCodePage.h"
-#include "../platform/TextCodec.h"
-#include "../platform/WideText.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/TextCodec.h"
+#include "platform/WideText.h"
 
 Query::Query(std::u16string_view typed, bool utf8)
     : utf8_(utf8),

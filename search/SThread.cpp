@@ -1,13 +1,13 @@
-#include "SThread.h"
+#include "search/SThread.h"
 
 #include <chrono>
 #include <exception>
 #include <memory>
 
-#include "ContentReader.h"
-#include "FileSource.h"
-#include "MatcherFactory.h"
-#include "ReadAhead.h"
+#include "search/read/ContentReader.h"
+#include "search/FileSource.h"
+#include "search/match/MatcherFactory.h"
+#include "search/read/ReadAhead.h"
 
 std::string SearchText;
 int Utf8Mode = 0;

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "Query.h"
-#include "SearchView.h"
-#include "StopToken.h"
+#include "search/Query.h"
+#include "search/SearchView.h"
+#include "search/StopToken.h"
 
 // The search text of the current run, in the run's encoding (the ANSI code page, or UTF-8 in
 // UTF-8 mode), and the reading mode: 1 for UTF-8, 0 for ANSI. Each worker's constructor sets

@@ -3,8 +3,8 @@
 // its outcome. Whether the run goes on (the run flag) is its StopToken.
 #include <memory>
 
-#include "FileSource.h"
-#include "RunSink.h"
+#include "search/FileSource.h"
+#include "search/RunSink.h"
 
 struct SearchView {
   std::shared_ptr<const FileSource> files;

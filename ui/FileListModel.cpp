@@ -1,4 +1,4 @@
-#include "FileListModel.h"
+#include "ui/FileListModel.h"
 
 #include <QFile>
 #include <QMimeData>
@@ -8,8 +8,8 @@
 #include <climits>
 #include <unistd.h>
 
-#include "ListIndexError.h"
-#include "PathUrl.h"
+#include "ui/ListIndexError.h"
+#include "ui/PathUrl.h"
 
 namespace {
 

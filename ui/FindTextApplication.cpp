@@ -1,10 +1,10 @@
-#include "FindTextApplication.h"
+#include "ui/FindTextApplication.h"
 
 #include <QIcon>
 #include <exception>
 #include <utility>
 
-#include "ExceptionBox.h"
+#include "ui/ExceptionBox.h"
 
 namespace {
 

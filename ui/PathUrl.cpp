@@ -1,4 +1,4 @@
-#include "PathUrl.h"
+#include "ui/PathUrl.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "ResultPreview.h"
+#include "ui/ResultPreview.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "FileListModel.h"
-#include "search/MatchPreview.h"
+#include "ui/FileListModel.h"
+#include "search/read/MatchPreview.h"
 #include "search/Query.h"
 
 const QString ResultPreview::kReading = QStringLiteral("读取中……");

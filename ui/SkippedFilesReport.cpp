@@ -1,4 +1,4 @@
-#include "SkippedFilesReport.h"
+#include "ui/SkippedFilesReport.h"
 
 #include <langinfo.h>
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "WindowRunSink.h"
+#include "ui/WindowRunSink.h"
 
 QString SkippedFilesReport(const WindowRunSink::Report& report);
 

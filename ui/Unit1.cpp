@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,16 +17,16 @@
 #include <chrono>
 #include <climits>
 
-#include "ExceptionBox.h"
-#include "FileListModel.h"
-#include "FindTextApplication.h"
-#include "EnterClicksButton.h"
-#include "PathUrl.h"
-#include "ResultPreview.h"
-#include "SkippedFilesReport.h"
-#include "WindowRunSink.h"
+#include "ui/ExceptionBox.h"
+#include "ui/FileListModel.h"
+#include "ui/FindTextApplication.h"
+#include "ui/EnterClicksButton.h"
+#include "ui/PathUrl.h"
+#include "ui/ResultPreview.h"
+#include "ui/SkippedFilesReport.h"
+#include "ui/WindowRunSink.h"
 #include "platform/FileNames.h"
-#include "search/DroppedItem.h"
+#include "search/walk/DroppedItem.h"
 #include "search/Query.h"
 #include "search/SThread.h"
 

@@ -1,4 +1,4 @@
-#include "WindowRunSink.h"
+#include "ui/WindowRunSink.h"
 
 #include <QMetaObject>
 

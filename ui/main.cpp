@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FindTextApplication.h"
-#include "Unit1.h"
+#include "ui/FindTextApplication.h"
+#include "ui/Unit1.h"
 #include "platform/AnsiCodePage.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempTree.h"
+#include "tests/core/TempTree.h"
 
 namespace {
 

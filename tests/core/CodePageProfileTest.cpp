@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "search/CodePageProfile.h"
+#include "search/match/plain/CodePageProfile.h"
 #include "platform/TextCodec.h"
 
 TEST(CodePageProfile, KindsFoundByProbing) {

@@ -1,4 +1,4 @@
-#include "search/ContentReader.h"
+#include "search/read/ContentReader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/TextCodec.h"
-#include "TestQuery.h"
-#include "search/MatcherFactory.h"
-#include "TempTree.h"
+#include "tests/core/TestQuery.h"
+#include "search/match/MatcherFactory.h"
+#include "tests/core/TempTree.h"
 #include "search/StopToken.h"
 
 namespace {

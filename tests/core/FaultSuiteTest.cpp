@@ -16,13 +16,13 @@
 #include <set>
 #include <thread>
 
-#include "RecordingSearchView.h"
-#include "TempTree.h"
+#include "tests/core/RecordingSearchView.h"
+#include "tests/core/TempTree.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
-#include "search/ContentMatcher.h"
-#include "search/ContentReader.h"
-#include "search/DroppedItem.h"
+#include "search/match/ContentMatcher.h"
+#include "search/read/ContentReader.h"
+#include "search/walk/DroppedItem.h"
 #include "search/Query.h"
 #include "search/SThread.h"
 #include "search/StopToken.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "TempTree.h"
+#include "tests/core/TempTree.h"
 #include "search/FileList.h"
 #include "search/FindTools.h"
 

@@ -12,7 +12,7 @@
 
 #include "search/FileList.h"
 #include "search/FindTools.h"
-#include "TempTree.h"
+#include "tests/core/TempTree.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "TempTree.h"
+#include "tests/core/TempTree.h"
 #include "search/FileList.h"
-#include "search/FolderWalk.h"
+#include "search/walk/FolderWalk.h"
 
 using Strings = std::vector<std::string>;
 

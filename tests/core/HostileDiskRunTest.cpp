@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "HostileFs.h"
-#include "RecordingSearchView.h"
-#include "TempTree.h"
+#include "tests/core/HostileFs.h"
+#include "tests/core/RecordingSearchView.h"
+#include "tests/core/TempTree.h"
 #include "platform/AnsiCodePage.h"
-#include "search/DroppedItem.h"
+#include "search/walk/DroppedItem.h"
 #include "search/FileList.h"
 #include "platform/TextCodec.h"
 #include "search/Query.h"

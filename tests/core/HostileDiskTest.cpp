@@ -16,9 +16,9 @@
 #include <sstream>
 #include <thread>
 
-#include "TempTree.h"
+#include "tests/core/TempTree.h"
 #include "platform/FileOpener.h"
-#include "search/DroppedItem.h"
+#include "search/walk/DroppedItem.h"
 #include "search/FileList.h"
 
 using Strings = std::vector<std::string>;

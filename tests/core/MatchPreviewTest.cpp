@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TempTree.h"
-#include "TestQuery.h"
+#include "tests/core/TempTree.h"
+#include "tests/core/TestQuery.h"
 #include "platform/TextCodec.h"
-#include "search/MatchPreview.h"
+#include "search/read/MatchPreview.h"
 
 using namespace std::string_literals;
 

@@ -4,12 +4,12 @@
 #include <random>
 #include <string>
 
-#include "PieceFeeder.h"
-#include "TestQuery.h"
+#include "tests/core/PieceFeeder.h"
+#include "tests/core/TestQuery.h"
 #include "platform/TextCodec.h"
 #include "search/FindTools.h"
-#include "search/PatternMatcher.h"
-#include "search/PlainMatcher.h"
+#include "search/match/pattern/PatternMatcher.h"
+#include "search/match/plain/PlainMatcher.h"
 
 using namespace std::string_literals;
 

@@ -1,4 +1,4 @@
-#include "search/NeedleScanner.h"
+#include "search/match/plain/NeedleScanner.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "PieceFeeder.h"
+#include "tests/core/PieceFeeder.h"
 #include "search/FindTools.h"
-#include "search/PatternMatcher.h"
-#include "search/RequiredLiteral.h"
+#include "search/match/pattern/PatternMatcher.h"
+#include "search/match/pattern/RequiredLiteral.h"
 
 TEST(RequiredLiteral, TakesOnlyWhatEveryMatchHolds) {
   struct Case {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "search/ContentMatcher.h"
+#include "search/match/ContentMatcher.h"
 
 // piece(left) gives the size of the next piece, at most left.
 inline Verdict FeedVerdict(ContentMatcher& matcher, const std::string& content,

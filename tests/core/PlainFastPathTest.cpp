@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "PieceFeeder.h"
+#include "tests/core/PieceFeeder.h"
 #include "platform/TextCodec.h"
-#include "search/MatcherFactory.h"
-#include "TestQuery.h"
-#include "search/BytePlainMatcher.h"
+#include "search/match/MatcherFactory.h"
+#include "tests/core/TestQuery.h"
+#include "search/match/plain/BytePlainMatcher.h"
 
 namespace {
 

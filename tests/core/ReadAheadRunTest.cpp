@@ -17,11 +17,11 @@
 
 #include "platform/AnsiCodePage.h"
 #include "search/FileList.h"
-#include "RecordingSearchView.h"
+#include "tests/core/RecordingSearchView.h"
 #include "platform/TextCodec.h"
 #include "search/Query.h"
 #include "search/SThread.h"
-#include "TempTree.h"
+#include "tests/core/TempTree.h"
 
 namespace {
 

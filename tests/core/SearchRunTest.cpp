@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "RecordingSearchView.h"
-#include "TempTree.h"
+#include "tests/core/RecordingSearchView.h"
+#include "tests/core/TempTree.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
 #include "search/Query.h"

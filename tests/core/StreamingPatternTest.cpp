@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
-#include "PieceFeeder.h"
-#include "RandomPattern.h"
+#include "tests/core/PieceFeeder.h"
+#include "tests/core/RandomPattern.h"
 #include "search/FindTools.h"
-#include "search/PatternMatcher.h"
-#include "search/PatternSyntax.h"
-#include "search/StreamingPattern.h"
+#include "search/match/pattern/PatternMatcher.h"
+#include "search/match/pattern/PatternSyntax.h"
+#include "search/match/pattern/StreamingPattern.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "FuzzCodePages.h"
+#include "tests/fuzz/FuzzCodePages.h"
 #include "platform/TextCodec.h"
 
 namespace {

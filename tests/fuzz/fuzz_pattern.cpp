@@ -8,9 +8,9 @@
 
 #include <boost/regex.hpp>
 
-#include "../core/PieceFeeder.h"
+#include "tests/core/PieceFeeder.h"
 #include "search/FindTools.h"
-#include "search/PatternMatcher.h"
+#include "search/match/pattern/PatternMatcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;

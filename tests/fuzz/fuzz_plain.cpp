@@ -7,11 +7,11 @@
 #include <random>
 #include <string>
 
-#include "../core/PieceFeeder.h"
-#include "FuzzCodePages.h"
+#include "tests/core/PieceFeeder.h"
+#include "tests/fuzz/FuzzCodePages.h"
 #include "platform/TextCodec.h"
-#include "../core/TestQuery.h"
-#include "search/MatcherFactory.h"
+#include "tests/core/TestQuery.h"
+#include "search/match/MatcherFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;

@@ -12,10 +12,10 @@
 
 #include <boost/regex.hpp>
 
-#include "../core/PieceFeeder.h"
-#include "../core/RandomPattern.h"
+#include "tests/core/PieceFeeder.h"
+#include "tests/core/RandomPattern.h"
 #include "search/FindTools.h"
-#include "search/StreamingPattern.h"
+#include "search/match/pattern/StreamingPattern.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <QString>
 #include <stdexcept>
 
-#include "FindTextApplication.h"
-#include "WindowTest.h"
+#include "ui/FindTextApplication.h"
+#include "tests/window/WindowTest.h"
 
 TEST(ExceptionBoxText, APeriodFollowsAMessageEndingAboveThePeriod) {
   const std::pair<const char*, const char*> cases[] = {

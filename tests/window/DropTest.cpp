@@ -1,7 +1,7 @@
 // Taking in dropped files and folders.
 #include <QFile>
 
-#include "WindowTest.h"
+#include "tests/window/WindowTest.h"
 #include "search/FileList.h"
 #include "search/FindTools.h"
 

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QTest>
 
-#include "FindTextApplication.h"
-#include "WindowTest.h"
+#include "ui/FindTextApplication.h"
+#include "tests/window/WindowTest.h"
 
 using FormTest = WindowTest;
 

@@ -5,9 +5,9 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "FindTextApplication.h"
-#include "PathUrl.h"
-#include "WindowTest.h"
+#include "ui/FindTextApplication.h"
+#include "ui/PathUrl.h"
+#include "tests/window/WindowTest.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "FindTextApplication.h"
-#include "PathUrl.h"
-#include "ResultPreview.h"
-#include "WindowTest.h"
+#include "ui/FindTextApplication.h"
+#include "ui/PathUrl.h"
+#include "ui/ResultPreview.h"
+#include "tests/window/WindowTest.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "FindTextApplication.h"
-#include "WindowTest.h"
+#include "ui/FindTextApplication.h"
+#include "tests/window/WindowTest.h"
 
 using RunTest = WindowTest;
 

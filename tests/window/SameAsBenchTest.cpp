@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QTest>
 
-#include "WindowTest.h"
+#include "tests/window/WindowTest.h"
 #include "platform/AnsiCodePage.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "WindowTest.h"
+#include "tests/window/WindowTest.h"
 
 using UserActionStress = WindowTest;
 

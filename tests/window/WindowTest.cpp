@@ -1,4 +1,4 @@
-#include "WindowTest.h"
+#include "tests/window/WindowTest.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PathUrl.h"
+#include "ui/PathUrl.h"
 
 namespace {
 

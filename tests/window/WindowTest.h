@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ExceptionBox.h"
-#include "FileListModel.h"
-#include "Unit1.h"
+#include "ui/ExceptionBox.h"
+#include "ui/FileListModel.h"
+#include "ui/Unit1.h"
 
 // Receives what the window asks the desktop to open.
 class OpenedUrls : public QObject {

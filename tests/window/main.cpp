@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "FindTextApplication.h"
+#include "ui/FindTextApplication.h"
 #include "platform/AnsiCodePage.h"
 
 int main(int argc, char** argv) {

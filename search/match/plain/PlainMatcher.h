@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ContentMatcher.h"
+#include "search/match/ContentMatcher.h"
 
 class TextCodec;
 class TextDecoder;

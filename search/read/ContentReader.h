@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../platform/FileOpener.h"
+#include "platform/FileOpener.h"
 
 class ContentMatcher;
 class StopToken;

@@ -1,4 +1,4 @@
-#include "NeedleScanner.h"
+#include "search/match/plain/NeedleScanner.h"
 
 #include <algorithm>
 #include <cstring>

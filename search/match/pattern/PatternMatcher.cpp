@@ -1,12 +1,12 @@
-#include "PatternMatcher.h"
+#include "search/match/pattern/PatternMatcher.h"
 
 #include <algorithm>
 #include <boost/regex.hpp>
 #include <new>
 
-#include "NeedleScanner.h"
-#include "RequiredLiteral.h"
-#include "StreamingPattern.h"
+#include "search/match/plain/NeedleScanner.h"
+#include "search/match/pattern/RequiredLiteral.h"
+#include "search/match/pattern/StreamingPattern.h"
 
 struct CompiledPattern::Engine {
   boost::regex expression;

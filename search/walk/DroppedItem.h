@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "FolderWalk.h"
+#include "search/walk/FolderWalk.h"
 
 class FileList;
 

@@ -1,11 +1,11 @@
-#include "CodePageProfile.h"
+#include "search/match/plain/CodePageProfile.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "../platform/TextCodec.h"
+#include "platform/TextCodec.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FolderWalk.h"
+#include "search/walk/FolderWalk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "../platform/FileOpener.h"
-#include "FileList.h"
-#include "FolderReadAhead.h"
+#include "platform/FileOpener.h"
+#include "search/FileList.h"
+#include "search/walk/FolderReadAhead.h"
 
 namespace {
 

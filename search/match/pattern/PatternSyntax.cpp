@@ -1,4 +1,4 @@
-#include "PatternSyntax.h"
+#include "search/match/pattern/PatternSyntax.h"
 
 #include <bitset>
 #include <boost/regex.hpp>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ContentMatcher.h"
+#include "search/match/ContentMatcher.h"
 
 class NeedleScanner;
 class StreamingMatcher;

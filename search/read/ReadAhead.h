@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "ContentReader.h"
+#include "search/read/ContentReader.h"
 
 class ContentMatcher;
 class FileSource;

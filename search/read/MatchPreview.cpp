@@ -1,14 +1,14 @@
-#include "MatchPreview.h"
+#include "search/read/MatchPreview.h"
 
 #include <algorithm>
 #include <boost/regex.hpp>
 
-#include "../platform/TextCodec.h"
-#include "../platform/WideText.h"
-#include "ContentMatcher.h"
-#include "ContentReader.h"
-#include "Query.h"
-#include "StopToken.h"
+#include "platform/TextCodec.h"
+#include "platform/WideText.h"
+#include "search/match/ContentMatcher.h"
+#include "search/read/ContentReader.h"
+#include "search/Query.h"
+#include "search/StopToken.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // that is exactly equal to decoding, and decodes otherwise.
 #include <memory>
 
-#include "ContentMatcher.h"
+#include "search/match/ContentMatcher.h"
 
 class Query;
 class CompiledPattern;

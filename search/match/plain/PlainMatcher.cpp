@@ -1,7 +1,7 @@
-#include "PlainMatcher.h"
+#include "search/match/plain/PlainMatcher.h"
 
-#include "../platform/TextCodec.h"
-#include "../platform/WideText.h"
+#include "platform/TextCodec.h"
+#include "platform/WideText.h"
 
 PlainMatcher::PlainMatcher(std::u16string_view text, const TextCodec& codec)
     : needle_(UpperCase(text)), decoder_(codec.NewDecoder()) {}

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ContentMatcher.h"
+#include "search/match/ContentMatcher.h"
 
 struct PatternTranslation;
 struct hs_database;

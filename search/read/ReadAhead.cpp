@@ -1,4 +1,4 @@
-#include "ReadAhead.h"
+#include "search/read/ReadAhead.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,12 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "../platform/PrivateFileTable.h"
-#include "ContentMatcher.h"
-#include "FileSource.h"
-#include "MatcherFactory.h"
-#include "SpinLock.h"
-#include "StopToken.h"
+#include "platform/PrivateFileTable.h"
+#include "search/match/ContentMatcher.h"
+#include "search/FileSource.h"
+#include "search/match/MatcherFactory.h"
+#include "search/read/SpinLock.h"
+#include "search/StopToken.h"
 
 namespace {
 

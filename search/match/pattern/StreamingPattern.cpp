@@ -1,4 +1,4 @@
-#include "StreamingPattern.h"
+#include "search/match/pattern/StreamingPattern.h"
 
 #include <hs.h>
 
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "PatternSyntax.h"
+#include "search/match/pattern/PatternSyntax.h"
 
 std::shared_ptr<const StreamingPattern> StreamingPattern::Compile(const std::string& pattern,
                                                                   std::string* why) {

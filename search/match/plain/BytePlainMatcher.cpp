@@ -1,11 +1,11 @@
-#include "BytePlainMatcher.h"
+#include "search/match/plain/BytePlainMatcher.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "CodePageProfile.h"
-#include "../platform/TextCodec.h"
-#include "../platform/WideText.h"
+#include "search/match/plain/CodePageProfile.h"
+#include "platform/TextCodec.h"
+#include "platform/WideText.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "MatcherFactory.h"
+#include "search/match/MatcherFactory.h"
 
-#include "BytePlainMatcher.h"
-#include "PatternMatcher.h"
-#include "PlainMatcher.h"
-#include "Query.h"
-#include "StreamingPattern.h"
+#include "search/match/plain/BytePlainMatcher.h"
+#include "search/match/pattern/PatternMatcher.h"
+#include "search/match/plain/PlainMatcher.h"
+#include "search/Query.h"
+#include "search/match/pattern/StreamingPattern.h"
 
 MatcherFactory::MatcherFactory(const Query& query) : query_(query) {
   if (query.PatternMode()) {

@@ -1,4 +1,4 @@
-#include "RequiredLiteral.h"
+#include "search/match/pattern/RequiredLiteral.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "DroppedItem.h"
+#include "search/walk/DroppedItem.h"
 
 #include <sys/stat.h>
 
-#include "../platform/FileOpener.h"
-#include "FileList.h"
+#include "platform/FileOpener.h"
+#include "search/FileList.h"
 
 void TakeDroppedItem(const std::string& path, FileList& list,
                      const std::function<bool()>& keepGoing, FolderReadAheadUse readAhead) {

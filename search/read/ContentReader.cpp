@@ -1,4 +1,4 @@
-#include "ContentReader.h"
+#include "search/read/ContentReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include "../platform/FileOpener.h"
-#include "ContentMatcher.h"
-#include "StopToken.h"
+#include "platform/FileOpener.h"
+#include "search/match/ContentMatcher.h"
+#include "search/StopToken.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FolderReadAhead.h"
+#include "search/walk/FolderReadAhead.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "../platform/DirectoryReader.h"
+#include "platform/DirectoryReader.h"
 
 using FolderId = std::pair<dev_t, ino_t>;
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "ContentMatcher.h"
-#include "NeedleScanner.h"
+#include "search/match/ContentMatcher.h"
+#include "search/match/plain/NeedleScanner.h"
 
 class TextCodec;
 struct CodePageProfile;

@@ -29,14 +29,9 @@ stage "thread sanitizer: concurrency tests"
 BUILD_DIR="$root/build-tsan" bash "$root/scripts/build.sh" -DFINDTEXT_SANITIZE=thread \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/sanitizer/tsan.supp"
-# The tests whose runs share state between the worker and its owner.
-"$root/build-tsan/tests/core/core_tests" --gtest_filter='SearchRun*:ReadAheadRun*:FaultSuite*:FolderReadAhead*:HostileDisk.*'
-# Runs stopped on a hostile file system (skipped where FUSE is not available); on their own, so
-# that a run that takes the binary down there cannot hide the others' results.
-"$root/build-tsan/tests/core/core_tests" --gtest_filter='HostileDiskRun*'
-# The window, whose runs share the file lists and the run's state with the worker.
-"$root/build-tsan/tests/window/window_tests"
-
+# The tests whose runs share state between threads (ctest label "threads"): the run, its
+# helpers, the folder walk and the window.
+ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 900 -L threads
 
 stage "fuzzing (each target for ${FUZZ_SECONDS:-60} s)"
 bash "$root/scripts/fuzz.sh"

@@ -8,7 +8,7 @@
 
 #include <boost/regex.hpp>
 
-#include "tests/core/PieceFeeder.h"
+#include "tests/support/PieceFeeder.h"
 #include "search/FindTools.h"
 #include "search/match/pattern/PatternMatcher.h"
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "tests/core/PieceFeeder.h"
+#include "tests/support/PieceFeeder.h"
 #include "tests/fuzz/FuzzCodePages.h"
 #include "platform/TextCodec.h"
-#include "tests/core/TestQuery.h"
+#include "tests/support/TestQuery.h"
 #include "search/match/MatcherFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

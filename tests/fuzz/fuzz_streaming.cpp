@@ -12,8 +12,8 @@
 
 #include <boost/regex.hpp>
 
-#include "tests/core/PieceFeeder.h"
-#include "tests/core/RandomPattern.h"
+#include "tests/support/PieceFeeder.h"
+#include "tests/support/RandomPattern.h"
 #include "search/FindTools.h"
 #include "search/match/pattern/StreamingPattern.h"
 

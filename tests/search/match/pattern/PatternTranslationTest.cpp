@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "tests/core/PieceFeeder.h"
-#include "tests/core/RandomPattern.h"
+#include "tests/support/PieceFeeder.h"
+#include "tests/support/RandomPattern.h"
 #include "search/FindTools.h"
 #include "search/match/pattern/PatternMatcher.h"
 #include "search/match/pattern/PatternSyntax.h"

@@ -16,8 +16,8 @@
 #include <set>
 #include <thread>
 
-#include "tests/core/RecordingSearchView.h"
-#include "tests/core/TempTree.h"
+#include "tests/support/RecordingSearchView.h"
+#include "tests/support/TempTree.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
 #include "search/match/ContentMatcher.h"

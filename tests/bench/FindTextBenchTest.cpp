@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/core/TempTree.h"
+#include "tests/support/TempTree.h"
 
 namespace {
 

@@ -1,23 +1,20 @@
-// What a hostile disk does to the folder walk and to opening files: link graphs whose routes
-// multiply, paths beyond the system's limit, and files that are not what a path first showed.
+// What a hostile disk does to the folder walk: link graphs whose routes multiply, paths beyond
+// the system's limit, trees deeper than the folders a walk holds open, and procfs's links.
 // Drops that could run away are run through findtext-bench under a hard time bound.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
 
-#include "tests/core/TempTree.h"
 #include "platform/FileOpener.h"
+#include "tests/support/TempTree.h"
 #include "search/walk/DroppedItem.h"
 #include "search/FileList.h"
 
@@ -170,88 +167,6 @@ TEST(HostileDisk, TreesDeeperThanTheFoldersHeldOpenAreWalkedWhole) {
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), files);
     EXPECT_EQ(OpenForReading(listed.back()).reason, "");
   }
-}
-
-TEST(HostileDisk, OnlyRegularFilesAreOpened) {
-  TempTree tree;
-  const std::string file = tree.File("file", "text");
-  const std::string fifo = tree.Path("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  struct Case {
-    std::string path;
-    std::string reason;  // "" when it is opened
-  } cases[] = {
-      {file, ""},
-      {tree.Link("to-file", file), ""},
-      {fifo, "not a regular file"},
-      {tree.Link("to-null", "/dev/null"), "not a regular file"},
-      {"/dev/tty", "not a regular file"},
-      {tree.Folder("folder"), "Is a directory"},
-      {tree.Path("missing"), "No such file or directory"},
-      {tree.Path("missing") + "/f", "No such file or directory"},
-      {file + "/f", "Not a directory"},
-      {file + "/", "Not a directory"},
-      // The kernel's log is consumed by reading it, under any name; plain /proc text is read.
-      {"/proc/kmsg", "reading it consumes the kernel's log"},
-      {tree.Link("to-kmsg", "/proc/kmsg"), "reading it consumes the kernel's log"},
-      {"/proc/self/status", ""},
-      {"/proc/self/environ", ""},
-      {"/sys/kernel/tracing/trace_pipe", "a kernel tracing or debugging file"},
-      {"/sys/kernel/debug/tracing/trace_pipe", "a kernel tracing or debugging file"},
-  };
-  // A FIFO that was opened shows it to inotify: it must be refused before it is opened.
-  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
-  // Each path alone, and all through one opener, as a run's thread opens its files: the folder
-  // it holds open changes between them and is kept between neighbours.
-  FileOpener opener;
-  for (const Case& c : cases) {
-    struct stat st;
-    if (c.path.rfind("/proc/", 0) == 0 || c.path.rfind("/sys/", 0) == 0 || c.path == "/dev/tty")
-      if (stat(c.path.c_str(), &st) != 0) continue;  // not on this system
-    for (const OpenedFile& opened : {OpenForReading(c.path), opener.Open(c.path)}) {
-      EXPECT_EQ(opened.reason, c.reason) << c.path;
-      EXPECT_EQ(opened.Ok(), c.reason.empty()) << c.path;
-      if (opened.Ok()) {
-        EXPECT_TRUE(S_ISREG(opened.st.st_mode)) << c.path;
-        close(opened.fd);
-      }
-    }
-  }
-  char events[4096];
-  EXPECT_LT(read(watch, events, sizeof events), 0) << "the FIFO was opened";
-  close(watch);
-}
-
-TEST(HostileDisk, AFileSwappedForADeviceIsNeverOpenedAsOne) {
-  TempTree tree;
-  const std::string path = tree.File("f", "text");
-  const std::string device = tree.Link("device", "/dev/null");
-  std::atomic<bool> done{false};
-  // Swaps the name between the file and a link to a device as fast as it can.
-  std::thread swapper([&] {
-    while (!done) renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, device.c_str(), RENAME_EXCHANGE);
-  });
-  int opened = 0, refused = 0, changed = 0;
-  FileOpener opener;
-  for (int i = 0; i < 20000; ++i) {
-    const OpenedFile file = i % 2 ? opener.Open(path) : OpenForReading(path);
-    if (file.Ok()) {
-      ++opened;
-      EXPECT_TRUE(S_ISREG(file.st.st_mode));
-      close(file.fd);
-    } else if (file.reason == "changed while it was opened") {
-      ++changed;
-    } else {
-      ++refused;
-      EXPECT_TRUE(file.reason == "not a regular file" || file.reason == "No such file or directory")
-          << file.reason;
-    }
-  }
-  done = true;
-  swapper.join();
-  EXPECT_GT(opened, 0);
-  std::printf("opened %d, refused %d, changed while opened %d\n", opened, refused, changed);
 }
 
 TEST(HostileDisk, ProcessLinksInProcfsAreNotEntered) {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/core/TempTree.h"
-#include "tests/core/TestQuery.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/TestQuery.h"
 #include "platform/TextCodec.h"
 #include "search/read/MatchPreview.h"
 

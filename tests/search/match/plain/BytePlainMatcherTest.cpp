@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/PieceFeeder.h"
+#include "tests/support/PieceFeeder.h"
 #include "platform/TextCodec.h"
 #include "search/match/MatcherFactory.h"
-#include "tests/core/TestQuery.h"
+#include "tests/support/TestQuery.h"
 #include "search/match/plain/BytePlainMatcher.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/core/TempTree.h"
+#include "tests/support/TempTree.h"
 #include "search/FileList.h"
 #include "search/walk/FolderWalk.h"
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "tests/core/RecordingSearchView.h"
-#include "tests/core/TempTree.h"
+#include "tests/support/RecordingSearchView.h"
+#include "tests/support/TempTree.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
 #include "search/Query.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/TextCodec.h"
-#include "tests/core/TestQuery.h"
+#include "tests/support/TestQuery.h"
 #include "search/match/MatcherFactory.h"
-#include "tests/core/TempTree.h"
+#include "tests/support/TempTree.h"
 #include "search/StopToken.h"
 
 namespace {

@@ -3,27 +3,7 @@
 #include <clocale>
 #include <random>
 
-#include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
-#include "platform/WideText.h"
-
-TEST(AnsiCodePage, FollowsTheLocale) {
-  struct Case {
-    const char* locale;
-    const char* codePage;
-  } cases[] = {
-      {"zh_CN.UTF-8", "CP936"},   {"zh_SG.UTF-8", "CP936"},      {"zh_TW.UTF-8", "CP950"},
-      {"zh_HK", "CP950"},         {"zh_MO.UTF-8", "CP950"},      {"ja_JP.UTF-8", "CP932"},
-      {"ko_KR.UTF-8", "CP949"},   {"th_TH.UTF-8", "CP874"},      {"pl_PL.UTF-8", "CP1250"},
-      {"sr_RS@latin", "CP1250"},  {"sr_RS.UTF-8", "CP1251"},     {"ru_RU.UTF-8", "CP1251"},
-      {"el_GR.UTF-8", "CP1253"},  {"tr_TR.UTF-8", "CP1254"},     {"he_IL.UTF-8", "CP1255"},
-      {"fa_IR.UTF-8", "CP1256"},  {"lt_LT.UTF-8", "CP1257"},     {"vi_VN.UTF-8", "CP1258"},
-      {"en_US.UTF-8", "CP1252"},  {"de_DE@euro", "CP1252"},      {"C", "CP936"},
-      {"POSIX", "CP936"},         {"C.UTF-8", "CP936"},          {"", "CP936"},
-      {"zh_CN.GBK", "GBK"},       {"en_US.ISO-8859-1", "ISO-8859-1"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
-}
 
 TEST(TextCodec, ConvertsBothWays) {
   const TextCodec gbk("CP936"), latin("CP1252"), utf8("UTF-8");
@@ -87,13 +67,6 @@ TEST(TextCodec, StreamingDecodeEqualsWholeDecode) {
   }
 }
 
-TEST(WideText, UpperCaseFoldsAsciiOnly) {
-  EXPECT_EQ(UpperCase(u"abcxyz@[`{ é ä ｂ β д"), u"ABCXYZ@[`{ é ä ｂ β д");
-  EXPECT_EQ(Pos(u"BC", u"ABCBC"), 2u);
-  EXPECT_EQ(Pos(u"X", u"ABC"), 0u);
-  EXPECT_EQ(Pos(u"", u"ABC"), 0u);
-}
-
 // Composing code pages hold a character back to combine it with an accent that may follow; an
 // undefined byte after it decodes after it, whole or split between two pieces.
 TEST(TextCodec, AnUndefinedByteAfterAHeldCharacterComesAfterIt) {
@@ -137,4 +110,22 @@ TEST(TextCodec, TransliterationIsTheSameInEveryLocale) {
   }
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(before, "xa");
+}
+
+// glibc's UHC steps over some pairs it rejects (A2 E8); decoding used to run past its input.
+TEST(TextCodec, RejectedPairsThatIconvStepsOver) {
+  const TextCodec codec("CP949");
+  EXPECT_EQ(codec.Decode("\xA2\xE8"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(codec.Decode("x\xA2\xE8\n"), u"x\uFFFD\uFFFD\n");
+  // The same in pieces of every size.
+  const std::string bytes = "ab\xA2\xE8\xB0\xA1\xA2\xE8z";
+  const std::u16string whole = codec.Decode(bytes);
+  for (std::size_t piece = 1; piece < bytes.size(); ++piece) {
+    auto decoder = codec.NewDecoder();
+    std::u16string out;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+      decoder->Decode(bytes.data() + at, std::min(piece, bytes.size() - at), false, out);
+    decoder->Decode(nullptr, 0, true, out);
+    EXPECT_EQ(out, whole) << piece;
+  }
 }

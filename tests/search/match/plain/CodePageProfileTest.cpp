@@ -31,21 +31,3 @@ TEST(CodePageProfile, KindsFoundByProbing) {
   EXPECT_EQ(gbk.single[0x80], u'€');
   EXPECT_EQ(gbk.single[0x81], u'\uFFFD');  // a lead byte alone
 }
-
-// glibc's UHC steps over some pairs it rejects (A2 E8); decoding used to run past its input.
-TEST(TextCodec, RejectedPairsThatIconvStepsOver) {
-  const TextCodec codec("CP949");
-  EXPECT_EQ(codec.Decode("\xA2\xE8"), u"\uFFFD\uFFFD");
-  EXPECT_EQ(codec.Decode("x\xA2\xE8\n"), u"x\uFFFD\uFFFD\n");
-  // The same in pieces of every size.
-  const std::string bytes = "ab\xA2\xE8\xB0\xA1\xA2\xE8z";
-  const std::u16string whole = codec.Decode(bytes);
-  for (std::size_t piece = 1; piece < bytes.size(); ++piece) {
-    auto decoder = codec.NewDecoder();
-    std::u16string out;
-    for (std::size_t at = 0; at < bytes.size(); at += piece)
-      decoder->Decode(bytes.data() + at, std::min(piece, bytes.size() - at), false, out);
-    decoder->Decode(nullptr, 0, true, out);
-    EXPECT_EQ(out, whole) << piece;
-  }
-}

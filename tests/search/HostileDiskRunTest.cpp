@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/core/HostileFs.h"
-#include "tests/core/RecordingSearchView.h"
-#include "tests/core/TempTree.h"
+#include "tests/support/HostileFs.h"
+#include "tests/support/RecordingSearchView.h"
+#include "tests/support/TempTree.h"
 #include "platform/AnsiCodePage.h"
 #include "search/walk/DroppedItem.h"
 #include "search/FileList.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "tests/core/PieceFeeder.h"
+#include "tests/support/PieceFeeder.h"
 #include "search/FindTools.h"
 #include "search/match/pattern/PatternMatcher.h"
 #include "search/match/pattern/RequiredLiteral.h"

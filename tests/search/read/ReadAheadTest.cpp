@@ -17,11 +17,11 @@
 
 #include "platform/AnsiCodePage.h"
 #include "search/FileList.h"
-#include "tests/core/RecordingSearchView.h"
+#include "tests/support/RecordingSearchView.h"
 #include "platform/TextCodec.h"
 #include "search/Query.h"
 #include "search/SThread.h"
-#include "tests/core/TempTree.h"
+#include "tests/support/TempTree.h"
 
 namespace {
 

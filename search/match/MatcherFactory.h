@@ -1,15 +1,14 @@
 #pragma once
-// The content test of one run, planned once from its query: compiles the pattern, or plans the
-// byte search, and makes a matcher for each thread of the run. Plain mode searches bytes where
-// that is exactly equal to decoding, and decodes otherwise.
+// The content test of one run, planned once from its query: pattern mode's plan, or plain mode's
+// byte search where that is exactly equal to decoding, and the decoding matcher otherwise. Makes
+// a matcher for each thread of the run.
 #include <memory>
 
 #include "search/match/ContentMatcher.h"
 
 class Query;
-class CompiledPattern;
 class BytePlainSearch;
-class StreamingPattern;
+class PatternPlan;
 
 class MatcherFactory {
  public:
@@ -24,8 +23,6 @@ class MatcherFactory {
 
  private:
   const Query& query_;
-  std::shared_ptr<const CompiledPattern> pattern_;
+  std::shared_ptr<const PatternPlan> pattern_;
   std::shared_ptr<const BytePlainSearch> bytes_;
-  std::shared_ptr<const StreamingPattern> streaming_;
-  std::shared_ptr<const StreamingPattern> prefilter_;  // for a pattern that stays with Boost
 };

@@ -1,16 +1,16 @@
-// Pattern mode with its required-literal prefilter against Boost.Regex alone, over small
-// patterns and contents, fed in pieces whose seams fall at random places.
+// Pattern mode on every path to its verdict against Boost.Regex alone, over small patterns
+// taken as raw bytes and contents, fed in pieces whose seams fall at random places.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include <boost/regex.hpp>
 
-#include "tests/support/PieceFeeder.h"
-#include "search/FindTools.h"
-#include "search/match/pattern/PatternMatcher.h"
+#include "tests/support/MatcherPaths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
@@ -22,32 +22,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c == '\0') c = '*';
   const std::string content(reinterpret_cast<const char*>(data + 2 + patternSize),
                             size - 2 - patternSize);
-  const std::string text = content.substr(0, content.find('\0'));
 
-  bool expected;
+  std::unique_ptr<MatcherPaths> paths;
   try {
-    expected = TFindTools().ContainsPattern(pattern, text);
-  } catch (const boost::regex_error& error) {
-    // Rejected when compiled: the run's matcher must reject it too. Given up on while
-    // searching: the prefilter may still decide, nothing to compare.
-    bool compiles = true;
+    paths = std::make_unique<MatcherPaths>(pattern);
+  } catch (const boost::regex_error&) {
+    // Rejected by the run: Boost alone rejects it too.
     try {
-      CompiledPattern probe(pattern);
+      boost::regex("(" + pattern + ")");
     } catch (const boost::regex_error&) {
-      compiles = false;
+      return 0;
     }
-    if (compiles && error.code() != boost::regex_constants::error_complexity &&
-        error.code() != boost::regex_constants::error_stack)
-      std::abort();
-    return 0;
-  } catch (const std::runtime_error&) {
-    return 0;
+    std::abort();
   }
-  PatternMatcher matcher(std::make_shared<CompiledPattern>(pattern), true);
-  const Verdict verdict = FeedVerdict(matcher, content, [&](std::size_t left) {
-    return seams() % 8 == 0 ? left : 1 + seams() % 13;
-  });
-  // The engine giving up on the same content in the run but not alone must not happen.
-  if (verdict != (expected ? Verdict::Match : Verdict::NoMatch)) std::abort();
+  const std::string disagreement = paths->Disagreement(content, seams);
+  if (!disagreement.empty()) {
+    std::fprintf(stderr, "pattern %s: %s\n", pattern.c_str(), disagreement.c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -1,21 +1,20 @@
 // Pattern mode on Hyperscan against Boost.Regex alone: patterns from a grammar over the
 // translated subset and its edges (or, for odd first bytes, raw bytes, to try the parser on
-// anything Boost accepts), over contents fed in pieces whose seams fall at random places. Where
-// the pattern is translated and Boost decides, the verdicts must be equal; where it stays with
-// Boost, its widened translation must match wherever Boost does.
+// anything Boost accepts), over contents fed in pieces whose seams fall at random places: every
+// path to a verdict must say what Boost alone says, and a widened filter must let through
+// whatever Boost matches.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include <boost/regex.hpp>
 
-#include "tests/support/PieceFeeder.h"
+#include "tests/support/MatcherPaths.h"
 #include "tests/support/RandomPattern.h"
-#include "search/FindTools.h"
-#include "search/match/pattern/StreamingPattern.h"
 
 namespace {
 
@@ -49,31 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pattern = random_pattern::Pattern(pick);
     for (std::string& c : contents) c = random_pattern::Content(pick);
   }
+  std::unique_ptr<MatcherPaths> paths;
   try {
-    boost::regex("(" + pattern + ")");
+    paths = std::make_unique<MatcherPaths>(pattern);
   } catch (const boost::regex_error&) {
     return 0;
   }
-  auto streaming = StreamingPattern::Compile(pattern);
-  const bool widened = !streaming;
-  if (widened) streaming = StreamingPattern::CompilePrefilter(pattern);
-  if (!streaming) return 0;
-  StreamingMatcher matcher(streaming);
   for (const std::string& content : contents) {
-    bool expected;
-    try {
-      expected = TFindTools().ContainsPattern(pattern, content);
-    } catch (const std::runtime_error&) {
-      continue;  // Boost gave up: Hyperscan's answer stands
-    }
-    const bool found = FeedInPieces(matcher, content, seams);
-    if (widened ? expected && !found : found != expected) {
-      std::fprintf(stderr, "pattern %s as %s%s: Boost says %d over", pattern.c_str(),
-                   widened ? "the filter " : "", streaming->Expression().c_str(), int(expected));
-      for (unsigned char c : content) std::fprintf(stderr, " %02x", c);
-      std::fprintf(stderr, "\n");
-      std::abort();
-    }
+    const std::string disagreement = paths->Disagreement(content, seams);
+    if (disagreement.empty()) continue;
+    std::fprintf(stderr, "pattern %s: %s over", pattern.c_str(), disagreement.c_str());
+    for (unsigned char c : content) std::fprintf(stderr, " %02x", c);
+    std::fprintf(stderr, "\n");
+    std::abort();
   }
   return 0;
 }

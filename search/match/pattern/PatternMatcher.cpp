@@ -5,7 +5,7 @@
 #include <new>
 
 #include "search/match/plain/NeedleScanner.h"
-#include "search/match/pattern/RequiredLiteral.h"
+#include "search/match/pattern/PatternTranslation.h"
 #include "search/match/pattern/StreamingPattern.h"
 
 struct CompiledPattern::Engine {
@@ -13,19 +13,25 @@ struct CompiledPattern::Engine {
   std::vector<NeedleScanner> literals;
 };
 
-CompiledPattern::CompiledPattern(const std::string& pattern) {
-  const std::string expression = "(" + pattern + ")";
-  boost::regex compiled(expression);
-  const LiteralSet set = RequiredLiterals(expression);
-  literals_ = set.any;
-  caseless_ = set.caseless;
-  engine_.reset(new Engine{std::move(compiled), {}});
-  for (const std::string& literal : literals_) {
+CompiledPattern::CompiledPattern(const std::string& pattern, std::vector<pattern::Literal> literals)
+    : engine_(new Engine{boost::regex("(" + pattern + ")"), {}}), literals_(std::move(literals)) {
+  for (const pattern::Literal& literal : literals_) {
     longest_ = std::max(longest_, literal.size());
-    engine_->literals.emplace_back(caseless_ ? NeedleScanner::AsciiCaseless(literal)
-                                             : NeedleScanner::Exact(literal));
+    engine_->literals.emplace_back(literal);
   }
 }
+
+namespace {
+
+std::vector<pattern::Literal> JudgedLiterals(const std::string& pattern) {
+  boost::regex("(" + pattern + ")");  // Boost judges a pattern before the parser reads it
+  return AnalyzePattern(pattern).literals;
+}
+
+}  // namespace
+
+CompiledPattern::CompiledPattern(const std::string& pattern)
+    : CompiledPattern(pattern, JudgedLiterals(pattern)) {}
 
 CompiledPattern::~CompiledPattern() = default;
 

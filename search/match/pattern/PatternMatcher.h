@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/match/ContentMatcher.h"
+#include "search/match/pattern/RequiredLiteral.h"
 
 class NeedleScanner;
 class StreamingMatcher;
@@ -17,13 +18,13 @@ class StreamingPattern;
 
 class CompiledPattern {
  public:
-  // Throws the engine's regex_error for a text it rejects.
+  // Throws the engine's regex_error for a text it rejects. Every match holds one of literals
+  // (AnalyzePattern's); none when no such set was found.
+  CompiledPattern(const std::string& pattern, std::vector<pattern::Literal> literals);
+  // The same, with the literals read from the pattern here.
   explicit CompiledPattern(const std::string& pattern);
   ~CompiledPattern();
-  // Every match holds one of these bytes (ASCII letters in either case when Caseless); none
-  // when no such set could be found.
-  const std::vector<std::string>& Literals() const { return literals_; }
-  bool Caseless() const { return caseless_; }
+  const std::vector<pattern::Literal>& Literals() const { return literals_; }
   std::size_t LongestLiteral() const { return longest_; }
   // Whether one of the literals occurs in bytes.
   bool HoldsLiteral(const char* bytes, std::size_t size) const;
@@ -33,8 +34,7 @@ class CompiledPattern {
  private:
   struct Engine;
   std::unique_ptr<Engine> engine_;
-  std::vector<std::string> literals_;
-  bool caseless_ = false;
+  std::vector<pattern::Literal> literals_;
   std::size_t longest_ = 0;
 };
 

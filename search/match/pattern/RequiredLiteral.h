@@ -1,19 +1,25 @@
 #pragma once
-// A run of bytes that every match of a regular expression (Boost.Regex, Perl syntax, default
-// flags) must contain, so that content without it cannot match and need not go to the engine.
-// Conservative: gives up (returns "") on anything it does not fully understand, such as
-// alternation, a quantified group, (?...) constructs, back-references, look-around, escapes other
-// than of punctuation, and character classes other than simple bracket lists.
-#include <string>
+// Runs of bytes that every match of a pattern must contain, read from its parsed tree, so that
+// content holding none of them cannot match and need not go to Boost. Each position of a literal
+// is a small set of bytes (a letter in both cases under (?i), say): it is searched as such
+// (NeedleScanner). Read from the widened tree, literals stay sound: wherever Boost finds a match
+// the widened pattern has one too, and that match holds a literal.
 #include <vector>
 
-std::string RequiredLiteral(const std::string& expression);
+#include "search/match/pattern/PatternTree.h"
 
-// Literals of which every match holds at least one: one per branch of an alternation at the top
-// of the expression, each branch's RequiredLiteral; empty when some branch has none. A leading
-// (?i) makes them caseless (ASCII letters in either case, as Boost folds them in the "C" locale).
-struct LiteralSet {
-  std::vector<std::string> any;
-  bool caseless = false;
-};
-LiteralSet RequiredLiterals(const std::string& expression);
+namespace pattern {
+
+using Literal = std::vector<ByteSet>;
+
+// A position of a literal holds at most this many bytes: the needle search compares up to four
+// at once, and a wider set rules out too little content to be worth a place.
+constexpr std::size_t kWidestLiteralByte = 4;
+// A set of more literals than this (a long alternation) is not used: each is a pass over the
+// content, and Hyperscan's filter does that work better.
+constexpr std::size_t kMostLiterals = 16;
+
+// Literals of which every match holds at least one; none when no such set was found.
+std::vector<Literal> RequiredLiterals(const Node& tree);
+
+}  // namespace pattern

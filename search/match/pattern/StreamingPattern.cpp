@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 
-#include "search/match/pattern/PatternSyntax.h"
+#include "search/match/pattern/PatternTranslation.h"
 
 std::shared_ptr<const StreamingPattern> StreamingPattern::Compile(const std::string& pattern,
                                                                   std::string* why) {

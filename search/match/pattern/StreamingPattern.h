@@ -1,9 +1,9 @@
 #pragma once
-// Pattern mode on Hyperscan: the pattern translated (PatternSyntax) into one streaming database
-// for the run, and a matcher per thread that scans each piece as it is read and keeps nothing of
-// it but the first piece, so memory stays bounded whatever the file's size. Content that comes
-// whole in its first piece (most files) is scanned in block mode, which skips the stream's
-// bookkeeping. Any thread may use it.
+// Pattern mode on Hyperscan: the pattern translated (PatternTranslation) into one streaming
+// database for the run, and a matcher per thread that scans each piece as it is read and keeps
+// nothing of it but the first piece, so memory stays bounded whatever the file's size. Content
+// that comes whole in its first piece (most files) is scanned in block mode, which skips the
+// stream's bookkeeping. Any thread may use it.
 #include <memory>
 #include <string>
 
@@ -24,6 +24,10 @@ class StreamingPattern {
   // TranslatePrefilter); its matcher answers Match where Boost may match, NoMatch where it
   // cannot. nullptr when there is none, or it would let every content pass.
   static std::shared_ptr<const StreamingPattern> CompilePrefilter(const std::string& pattern);
+  // The same from a translation already made (AnalyzePattern): prefilter tells which of the two.
+  static std::shared_ptr<const StreamingPattern> Build(const PatternTranslation& t,
+                                                       const std::string& pattern, bool prefilter,
+                                                       std::string* why = nullptr);
   ~StreamingPattern();
   StreamingPattern(const StreamingPattern&) = delete;
   StreamingPattern& operator=(const StreamingPattern&) = delete;
@@ -32,9 +36,6 @@ class StreamingPattern {
 
  private:
   StreamingPattern() = default;
-  static std::shared_ptr<const StreamingPattern> Build(const PatternTranslation& t,
-                                                       const std::string& pattern, bool prefilter,
-                                                       std::string* why);
   friend class StreamingMatcher;
 
   hs_database* database_ = nullptr;  // streaming

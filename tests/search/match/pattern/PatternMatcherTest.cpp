@@ -49,8 +49,9 @@ TEST(PatternTest, RejectedPatternsThrowTheEnginesError) {
 }
 
 TEST(PatternTest, AnEngineThatGivesUpSkipsTheFile) {
+  // The content holds the required "b", so Boost runs, and gives up before it reaches it.
   PatternMatcher matcher = OnTheWorker("(a*)*b");
-  EXPECT_EQ(FeedVerdict(matcher, std::string(5000, 'a'), [](std::size_t) { return 4096; }),
+  EXPECT_EQ(FeedVerdict(matcher, std::string(5000, 'a') + "xb", [](std::size_t) { return 4096; }),
             Verdict::GaveUp);
   EXPECT_FALSE(matcher.Reason().empty());
   // The matcher still serves the next file.

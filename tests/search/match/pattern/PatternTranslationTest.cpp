@@ -7,38 +7,25 @@
 #include <random>
 #include <string>
 
-#include "tests/support/PieceFeeder.h"
+#include "tests/support/MatcherPaths.h"
 #include "tests/support/RandomPattern.h"
 #include "search/FindTools.h"
 #include "search/match/pattern/PatternMatcher.h"
-#include "search/match/pattern/PatternSyntax.h"
+#include "search/match/pattern/PatternTranslation.h"
 #include "search/match/pattern/StreamingPattern.h"
 
 namespace {
 
-// What Boost alone says of a content; nothing when it gives up on it.
-std::optional<bool> BoostSays(const std::string& pattern, const std::string& content) {
-  try {
-    return TFindTools().ContainsPattern(pattern, content);
-  } catch (const std::runtime_error&) {
-    return std::nullopt;
-  }
-}
-
-// Whether the streaming matcher, fed in random pieces, says what Boost says of each content.
+// Whether every path says what Boost says of each content, the exact translation among them.
 void ExpectBoostsVerdicts(const std::string& pattern, const std::vector<std::string>& contents) {
   ASSERT_NO_THROW(boost::regex("(" + pattern + ")")) << pattern;
-  std::string why;
-  auto streaming = StreamingPattern::Compile(pattern, &why);
-  ASSERT_NE(streaming, nullptr) << pattern << ": " << why;
-  StreamingMatcher matcher(streaming);
+  MatcherPaths paths(pattern);
+  ASSERT_TRUE(paths.Translated()) << pattern << ": " << TranslatePattern(pattern).refusal;
   std::mt19937 rng(3);
-  for (const std::string& content : contents) {
-    const bool expected = TFindTools().ContainsPattern(pattern, content);
-    EXPECT_EQ(FeedInPieces(matcher, content, rng), expected)
-        << ::testing::PrintToString(pattern) << " as " << streaming->Expression() << " over "
-        << ::testing::PrintToString(content);
-  }
+  for (const std::string& content : contents)
+    EXPECT_EQ(paths.Disagreement(content, rng), "")
+        << ::testing::PrintToString(pattern) << " as " << paths.Plan().Exact()->Expression()
+        << " over " << ::testing::PrintToString(content);
 }
 
 }  // namespace
@@ -128,26 +115,22 @@ TEST(PatternTranslation, EqualsBoostOverRandomPatterns) {
   int translated = 0, compared = 0, matches = 0;
   for (int k = 0; k < 4000; ++k) {
     const std::string pattern = random_pattern::Pattern(pick);
+    std::unique_ptr<MatcherPaths> paths;
     try {
-      boost::regex("(" + pattern + ")");
+      paths = std::make_unique<MatcherPaths>(pattern);
     } catch (const boost::regex_error&) {
       continue;
     }
-    auto streaming = StreamingPattern::Compile(pattern);
-    if (!streaming) continue;
+    if (!paths->Translated()) continue;
     ++translated;
-    StreamingMatcher matcher(streaming);
     for (int c = 0; c < 6; ++c) {
       const std::string content = random_pattern::Content(pick);
-      const std::optional<bool> says = BoostSays(pattern, content);
-      if (!says) continue;
-      const bool expected = *says;
-      ++compared;
-      matches += expected;
-      ASSERT_EQ(FeedInPieces(matcher, content, rng), expected)
-          << ::testing::PrintToString(pattern) << " as " << streaming->Expression() << " over "
-          << ::testing::PrintToString(content);
+      ASSERT_EQ(paths->Disagreement(content, rng), "")
+          << ::testing::PrintToString(pattern) << " as " << paths->Plan().Exact()->Expression()
+          << " over " << ::testing::PrintToString(content);
     }
+    compared += paths->compared;
+    matches += paths->matches;
   }
   EXPECT_GT(translated, 1000);
   EXPECT_GT(matches, compared / 10);
@@ -162,7 +145,7 @@ TEST(PatternPrefilterTranslation, WidensWhatStaysWithBoostAndRefusesTheRest) {
       {"(?'n'a)b", true},     {"a\\Z", true},     {"a\\B", true},     {"\\Ga", true},
       {"a^b", true},          {"^x*", true},      {"\\s*$", true},    {"(?i)\\<x", true},
       {"\\< x", true},        {"(?(1)a|b)", false}, {"a(?2)?(b)", false}, {"\\Qa.b\\E", false},
-      {"(?x)a b", false},     {"a{1001}", false},
+      {"(?x)a b", false},     {"a{1001}", true},     {"zebrax{0,5000}y*", true},
       // "^" before a repeat of what may be empty that may begin with LF: the anchor is dropped.
       {"^(a*)+\\nx(?=y)", true},
       // Widened to nothing but what every content passes: no filter.
@@ -192,37 +175,24 @@ TEST(PatternPrefilterTranslation, NeverHoldsBackContentBoostMatches) {
     if (pick(4) == 0) construct += pick(2) ? "++" : "*+";
     const std::string pattern =
         random_pattern::Alternation(pick, 1) + construct + random_pattern::Alternation(pick, 1);
-    std::shared_ptr<CompiledPattern> compiled;
+    std::unique_ptr<MatcherPaths> paths;
     try {
-      compiled = std::make_shared<CompiledPattern>(pattern);
+      paths = std::make_unique<MatcherPaths>(pattern);
     } catch (const boost::regex_error&) {
       continue;
     }
-    auto prefilter = StreamingPattern::CompilePrefilter(pattern);
-    if (!prefilter) continue;
+    if (!paths->Filtered()) continue;
     ++filtered;
-    PatternMatcher worker(compiled, true, prefilter);
-    PatternMatcher helper(compiled, false, prefilter);
     for (int c = 0; c < 6; ++c) {
       const std::string content = random_pattern::Content(pick);
-      const std::optional<bool> says = BoostSays(pattern, content);
-      if (!says) continue;
-      const bool expected = *says;
-      ++compared;
-      matches += expected;
-      const auto where = [&] {
-        return ::testing::PrintToString(pattern) + " filtered by " + prefilter->Expression() +
-               " over " + ::testing::PrintToString(content);
-      };
-      ASSERT_EQ(FeedInPieces(worker, content, rng), expected) << where();
-      const Verdict onHelper = FeedVerdict(helper, content, [&](std::size_t left) {
-        return rng() % 8 == 0 ? left : 1 + rng() % 13;
-      });
-      if (expected) {
-        ASSERT_EQ(onHelper, Verdict::NeedsWorker) << where();
-      }
-      spared += onHelper == Verdict::NoMatch;
+      ASSERT_EQ(paths->Disagreement(content, rng), "")
+          << ::testing::PrintToString(pattern) << " filtered by "
+          << paths->Plan().Prefilter()->Expression() << " over "
+          << ::testing::PrintToString(content);
     }
+    compared += paths->compared;
+    matches += paths->matches;
+    spared += paths->spared;
   }
   EXPECT_GT(filtered, 300);
   EXPECT_GT(matches, compared / 10);

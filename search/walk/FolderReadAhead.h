@@ -2,10 +2,6 @@
 // Reads the folders a walk is about to enter on a few threads of its own, so that on a disk that
 // must fetch each folder the walk waits for one read at a time no more. The walk still takes
 // the folders one by one in its own order; what it never takes is dropped.
-#include <sys/types.h>
-
-#include <cstdint>
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -19,39 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DirectoryReader.h"
-
-using FolderId = std::pair<dev_t, ino_t>;
-
-// An open folder, closed when the last one holding it lets go.
-class FolderHandle {
- public:
-  explicit FolderHandle(int fd) : fd_(fd) {}
-  ~FolderHandle();
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-struct FolderRead {
-  bool ok = false;  // opened and read
-  // Kept open only while subfolders are to be opened from it: a walk ahead holds few handles.
-  std::shared_ptr<const FolderHandle> folder;
-  FolderId id{};
-  std::vector<DirectoryReader::Entry> entries;
-  bool subfoldersAsked = false;  // its subfolders are being read ahead already
-};
-
-// Voluntary context switches of the calling thread so far: each is a wait, mostly for the disk.
-std::int64_t WaitsOfThisThread();
-
-// Opens name in the folder parentFd (links followed) and reads its entries.
-FolderRead ReadFolder(int parentFd, const std::string& name);
-// Reads the entries of a folder already open; takes fd.
-FolderRead ReadOpenFolder(int fd);
+#include "search/walk/FolderRead.h"
 
 // A folder's place in the walk: the ordinals, among their parents' subfolders, of the folders on
 // the way to it. Places compare in the walk's order (depth first, parents before children).

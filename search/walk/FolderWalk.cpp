@@ -13,6 +13,8 @@
 
 #include "platform/FileOpener.h"
 #include "search/FileList.h"
+#include "platform/ThreadWaits.h"
+#include "search/walk/FolderRead.h"
 #include "search/walk/FolderReadAhead.h"
 
 namespace {
@@ -27,8 +29,6 @@ struct FolderIdHash {
 // of any length are walked; a tree deeper than this closes its upper folders and opens them
 // again on the way back, instead of running the process out of handles.
 constexpr std::size_t kHeldFolders = 64;
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Reading ahead: reads in flight (more threads only fight over the disk's queue), folders read
 // but not yet walked, and of those the ones held open for their subfolders.

@@ -1,0 +1,44 @@
+#include "search/walk/FolderRead.h"
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+FolderHandle::~FolderHandle() {
+  if (fd_ >= 0) close(fd_);
+}
+
+FolderRead ReadOpenFolder(int fd) {
+  FolderRead read;
+  if (fd < 0) return read;
+  auto folder = std::make_shared<const FolderHandle>(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return read;
+  read.id = {st.st_dev, st.st_ino};
+  DirectoryReader reader(fd);
+  DirectoryReader::Entry entry;
+  bool subfolders = false, folderLinks = false;
+  while (reader.Next(entry)) {
+    subfolders = subfolders || entry.kind == DirectoryReader::Kind::Directory;
+    folderLinks = folderLinks || (entry.link && entry.kind == DirectoryReader::Kind::Directory);
+    read.entries.push_back(std::move(entry));
+  }
+  // procfs's links to folders (a process's cwd, root and open folders, /proc/self) lead out
+  // of the tree into places that come and go with the processes: a folder first reached
+  // through one would be listed under a path that soon names nothing. They are not entered.
+  struct statfs fs;
+  if (folderLinks && major(st.st_dev) == 0 && fstatfs(fd, &fs) == 0 &&
+      fs.f_type == PROC_SUPER_MAGIC) {
+    for (DirectoryReader::Entry& e : read.entries)
+      if (e.link && e.kind == DirectoryReader::Kind::Directory) e.kind = DirectoryReader::Kind::Other;
+  }
+  read.ok = true;
+  if (subfolders) read.folder = std::move(folder);
+  return read;
+}
+
+FolderRead ReadFolder(int parentFd, const std::string& name) {
+  return ReadOpenFolder(openat(parentFd, name.c_str(), kFolderFlags));
+}

@@ -126,17 +126,13 @@ const char* KernelFileRefused(const struct statfs& fs, const struct stat& st,
   }
 }
 
-OpenedFile Refused(const char* reason) {
-  OpenedFile refused;
-  refused.reason = reason;
-  return refused;
-}
+OpenFile Refused(const char* reason) { return OpenFile::NotOpened(reason); }
 
-OpenedFile Failed(int error) { return Refused(std::strerror(error)); }
+OpenFile Failed(int error) { return Refused(std::strerror(error)); }
 
 // stat, refusals, open and the check that the file opened is the one seen, for the file named
 // name in dirfd (AT_FDCWD: name is a whole path). path is the file's whole path.
-OpenedFile OpenIn(int dirfd, const char* name, const std::string& path) {
+OpenFile OpenIn(int dirfd, const char* name, const std::string& path) {
   struct stat seen;
   if (fstatat(dirfd, name, &seen, 0) != 0) return Failed(errno);
   if (S_ISDIR(seen.st_mode)) return Failed(EISDIR);
@@ -148,19 +144,18 @@ OpenedFile OpenIn(int dirfd, const char* name, const std::string& path) {
     if (handle.get() < 0 || fstatfs(handle.get(), &fs) != 0) return Failed(errno);
     if (const char* why = KernelFileRefused(fs, seen, path)) return Refused(why);
   }
-  OpenedFile opened;
   Fd file(openat(dirfd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return Failed(errno);
-  if (fstat(file.get(), &opened.st) != 0) return Failed(errno);
-  if (opened.st.st_dev != seen.st_dev || opened.st.st_ino != seen.st_ino)
+  struct stat st;
+  if (fstat(file.get(), &st) != 0) return Failed(errno);
+  if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino)
     return Refused("changed while it was opened");
-  opened.fd = file.release();
-  return opened;
+  return OpenFile(file.release(), st);
 }
 
 }  // namespace
 
-OpenedFile OpenForReading(const std::string& path) {
+OpenFile OpenForReading(const std::string& path) {
   Place place;
   if (!Locate(path, place)) return Failed(errno);
   return OpenIn(place.dirfd(), place.name.c_str(), path);
@@ -170,7 +165,7 @@ FileOpener::~FileOpener() {
   if (folderFd_ >= 0) close(folderFd_);
 }
 
-OpenedFile FileOpener::Open(const std::string& path) {
+OpenFile FileOpener::Open(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   // A name without a folder, or a path ending in "/", goes the whole way.
   if (slash == std::string::npos || slash + 1 == path.size()) return OpenForReading(path);

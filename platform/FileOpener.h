@@ -6,19 +6,14 @@
 
 #include <string>
 
-struct OpenedFile {
-  int fd = -1;          // the caller closes it
-  struct stat st {};    // of the open file
-  std::string reason;   // why it was not opened, when fd < 0
-  bool Ok() const { return fd >= 0; }
-};
+#include "platform/OpenFile.h"
 
 // stat first (links followed, as the path names them), refuse all but regular files, open
 // without blocking and without taking a terminal, then refuse the file if it is not the one
 // that stat saw. Kernel files refused: procfs's kmsg under any name (reading it consumes the
 // kernel's log), and everything on tracefs and debugfs (trace_pipe consumes what it shows;
 // debug files run driver code on reading).
-OpenedFile OpenForReading(const std::string& path);
+OpenFile OpenForReading(const std::string& path);
 
 // OpenForReading for files taken one after another, as a run takes its list: the folder of the
 // last file stays open, so the next file of the same folder is looked up by its name alone
@@ -30,7 +25,7 @@ class FileOpener {
   FileOpener(const FileOpener&) = delete;
   FileOpener& operator=(const FileOpener&) = delete;
 
-  OpenedFile Open(const std::string& path);
+  OpenFile Open(const std::string& path);
 
  private:
   std::string folder_;  // the folder's path, "/" at its end; empty when none is held

@@ -108,10 +108,11 @@ void SThread::Execute(State& state, unsigned helpers) {
         state.coldFiles.store(ahead.ColdFiles(), std::memory_order_relaxed);
         state.warmedFiles.store(ahead.WarmedFiles(), std::memory_order_relaxed);
         if (stop.Now()) return;  // the owner has gone: no end-of-run steps
-        if (outcome.kind == FileOutcome::Stopped) break;
-        if (outcome.kind == FileOutcome::Skipped) sink.FileSkipped(path, outcome.reason);
+        if (outcome.verdict == Verdict::Stopped) break;
+        if (outcome.verdict == Verdict::GaveUp || outcome.verdict == Verdict::Unreadable)
+          sink.FileSkipped(path, outcome.reason);
         // The name is read again for the report; a list cleared meanwhile ends the run.
-        if (outcome.kind == FileOutcome::Match) {
+        if (outcome.verdict == Verdict::Match) {
           if (!files.At(i, path)) break;
           sink.AppendResult(path);
         }

@@ -10,13 +10,16 @@
 #include <string>
 #include <utility>
 
-// What a matcher decided about a file.
+// What is known of a file. A matcher answers the first five; the reader of the file adds the
+// last two, for a file whose content never reached the matcher whole.
 enum class Verdict {
   Undecided,    // feed on
   NoMatch,
   Match,
   NeedsWorker,  // only the worker's thread may decide it (the expression engine runs there)
   GaveUp,       // cannot be decided (the engine's bound, memory): skipped, for Reason()
+  Unreadable,   // could not be opened or read: skipped, for the reader's reason
+  Stopped,      // a stop ended its reading
 };
 
 class ContentMatcher {

@@ -24,20 +24,6 @@ constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
 
 }  // namespace
 
-OpenFile::~OpenFile() {
-  if (fd_ >= 0) close(fd_);
-}
-
-void OpenFile::WillNeed(std::uint64_t bytes) const {
-  if (size_ > 0) posix_fadvise(fd_, 0, off_t(std::min<std::uint64_t>(bytes, size_)), POSIX_FADV_WILLNEED);
-}
-
-bool OpenFile::Cached() const {
-  char byte;
-  const iovec vector{&byte, 1};
-  return size_ == 0 || preadv2(fd_, &vector, 1, 0, RWF_NOWAIT) >= 0;
-}
-
 ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) {}
 
 ContentReader::~ContentReader() { std::free(buffer_); }
@@ -50,22 +36,10 @@ void ContentReader::Reserve(std::size_t size) {
   capacity_ = size;
 }
 
-bool ContentReader::Open(const std::string& path, OpenFile& file, std::string& reason) {
-  OpenedFile opened = opener_.Open(path);
-  if (!opened.Ok()) {
-    reason = opened.reason;
-    return false;
-  }
-  file.fd_ = opened.fd;
-  file.size_ = opened.st.st_size > 0 ? std::uint64_t(opened.st.st_size) : 0;
-  return true;
-}
-
 FileOutcome ContentReader::Search(const std::string& path, ContentMatcher& matcher,
                                   const StopToken& stop) {
-  OpenFile file;
-  std::string reason;
-  if (!Open(path, file, reason)) return {FileOutcome::Skipped, reason};
+  OpenFile file = Open(path);
+  if (!file.Ok()) return {Verdict::Unreadable, file.Reason()};
   return Read(file, matcher, stop);
 }
 
@@ -73,12 +47,12 @@ FileOutcome ContentReader::Read(OpenFile& file, ContentMatcher& matcher, const S
   // The content is what the file held when it was opened: a file that grows meanwhile is read
   // up to its size then, one that shrinks up to its new end. Files that report no size are read
   // to their end.
-  const std::uint64_t limit = file.size_ > 0 ? file.size_ : UINT64_MAX;
+  const std::uint64_t limit = file.Size() > 0 ? file.Size() : UINT64_MAX;
   FileOutcome outcome;
   try {
-    outcome = Feed(file.fd_, limit, matcher, stop);
+    outcome = Feed(file.Fd(), limit, matcher, stop);
   } catch (const std::bad_alloc&) {
-    outcome = {FileOutcome::Skipped, "out of memory"};
+    outcome = {Verdict::GaveUp, "out of memory"};
   }
   if (capacity_ > kLargestKeptBuffer) Reserve(chunk_ + kSeam);
   return outcome;
@@ -89,22 +63,13 @@ FileOutcome ContentReader::Feed(int fd, std::uint64_t limit, ContentMatcher& mat
   const bool unknownSize = limit == UINT64_MAX;
   auto stopped = [&] { return stop.Now() || (unknownSize && stop.AfterFile()); };
   auto decided = [&](Verdict verdict) -> FileOutcome {
-    switch (verdict) {
-      case Verdict::Match:
-        return {FileOutcome::Match, ""};
-      case Verdict::NeedsWorker:
-        return {FileOutcome::NeedsWorker, ""};
-      case Verdict::GaveUp:
-        return {FileOutcome::Skipped, matcher.Reason()};
-      default:
-        return {FileOutcome::NoMatch, ""};
-    }
+    return {verdict, verdict == Verdict::GaveUp ? matcher.Reason() : std::string()};
   };
   matcher.Begin();
   std::uint64_t total = 0;
   std::size_t kept = 0;  // at the front of the buffer: what the matcher asked to keep
   while (total < limit) {
-    if (stopped()) return {FileOutcome::Stopped, ""};
+    if (stopped()) return {Verdict::Stopped, ""};
     // A matcher that keeps everything (pattern mode) makes the buffer grow as the content
     // comes; its size on disk is not trusted for it.
     if (capacity_ < kept + chunk_) Reserve(std::max(kept + chunk_ + kSeam, capacity_ * 2));
@@ -124,10 +89,10 @@ FileOutcome ContentReader::Feed(int fd, std::uint64_t limit, ContentMatcher& mat
     if (got < 0) got = read(fd, piece, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return {FileOutcome::Skipped, std::strerror(errno)};
+      return {Verdict::Unreadable, std::strerror(errno)};
     }
     if (got == 0) break;
-    if (stopped()) return {FileOutcome::Stopped, ""};
+    if (stopped()) return {Verdict::Stopped, ""};
     total += std::uint64_t(got);
     bytesRead_ += std::uint64_t(got);
     const char* zero = static_cast<const char*>(std::memchr(piece, 0, std::size_t(got)));

@@ -8,35 +8,15 @@
 #include <string>
 
 #include "platform/FileOpener.h"
+#include "platform/OpenFile.h"
+#include "search/match/ContentMatcher.h"
 
-class ContentMatcher;
 class StopToken;
 
+// What became of one file, and why it was skipped (GaveUp, Unreadable).
 struct FileOutcome {
-  enum Kind { NoMatch, Match, Skipped, Stopped, NeedsWorker };
-  Kind kind;
-  std::string reason;  // why a file was skipped
-};
-
-// A listed file opened for reading.
-class OpenFile {
- public:
-  OpenFile() = default;
-  ~OpenFile();
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  // What the file held when it was opened; 0 when it does not tell (/proc, endless streams).
-  std::uint64_t Size() const { return size_; }
-  // Asks the kernel to bring the first bytes into the page cache, without waiting for them.
-  void WillNeed(std::uint64_t bytes) const;
-  // Whether the first byte is in the page cache already; asks the page cache alone, never the disk.
-  bool Cached() const;
-
- private:
-  friend class ContentReader;
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  Verdict verdict;
+  std::string reason;
 };
 
 class ContentReader {
@@ -48,9 +28,9 @@ class ContentReader {
   ContentReader(const ContentReader&) = delete;
   ContentReader& operator=(const ContentReader&) = delete;
 
-  // Opens a regular file for reading; false with the reason (UTF-8) when it cannot be. Files of
-  // one folder opened one after another cost the least.
-  bool Open(const std::string& path, OpenFile& file, std::string& reason);
+  // Opens a regular file for reading, or says why it cannot be. Files of one folder opened one
+  // after another cost the least.
+  OpenFile Open(const std::string& path) { return opener_.Open(path); }
   // Reads the opened file through the matcher. A stop "now" ends it between two pieces, and so
   // does any stop for a file of unknown size, which may never end.
   FileOutcome Read(OpenFile& file, ContentMatcher& matcher, const StopToken& stop);

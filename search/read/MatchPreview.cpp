@@ -32,7 +32,7 @@ bool ReadContent(const std::string& path, std::string& content) {
   ContentReader reader;
   ContentCollector collector(content);
   const StopToken running;
-  return reader.Search(path, collector, running).kind == FileOutcome::NoMatch;
+  return reader.Search(path, collector, running).verdict == Verdict::NoMatch;
 }
 
 // The line of text that holds [start, start + length), cut to a bounded piece around it.

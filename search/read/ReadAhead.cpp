@@ -25,19 +25,6 @@ constexpr std::size_t kBatch = 512;
 // file it takes then: the run sees a stop only between the worker's files, so those stay short.
 constexpr std::size_t kWorkerReach = 256;
 constexpr std::uint64_t kWorkerLargestAhead = std::uint64_t(1) << 20;
-// On a cold disk the run is bound by the disk's latency, not by the cores: this many threads
-// bring the files ahead into the page cache (open, then ask for the first piece without
-// reading it), at most kWarmReach files ahead of the worker.
-constexpr unsigned kWarmers = 8;
-// The disk counts as cold when at least kColdEnough of about kColdWindow files in a row missed
-// the page cache: a warm tree with a few pages aged out of it is not worth eight threads.
-constexpr std::size_t kColdWindow = 16;
-constexpr std::uint64_t kColdEnough = 4;
-constexpr std::size_t kWarmReach = 256;
-constexpr off_t kWarmBytes = off_t(256) << 10;
-// The warmers rest once fewer than kColdEnough of the last kRestWindow files they met were out
-// of the page cache: past a cold patch of a warm tree they would only double the opening.
-constexpr std::size_t kRestWindow = 64;
 
 }  // namespace
 
@@ -46,7 +33,7 @@ struct ReadAhead::Shared {
     std::string path;
     enum State { Queued, Taken, Done, ForWorker } state = Queued;
     bool notAhead = false;  // too large or of unknown size for the worker to search ahead of its turn
-    FileOutcome outcome{FileOutcome::NoMatch, ""};
+    FileOutcome outcome{Verdict::NoMatch, ""};
   };
 
   explicit Shared(std::shared_ptr<StopToken> token) : stop(std::move(token)) {}
@@ -73,10 +60,25 @@ struct ReadAhead::Shared {
     ++generation;
   }
 
+  // The one hand-off of a job between threads. Under the lock: takes the queued job at index,
+  // searches it with search(path) outside the lock, and gives back the job with the lock held
+  // again, unless the jobs were dropped meanwhile (nullptr).
+  template <typename Search>
+  Job* SearchJob(std::unique_lock<SpinLock>& lock, std::size_t index, FileOutcome& outcome,
+                 Search search) {
+    Job& job = jobs[index - base];
+    job.state = Job::Taken;
+    const std::string path = job.path;
+    const std::uint64_t g = generation;
+    lock.unlock();
+    outcome = search(path);
+    lock.lock();
+    return Still(index, g);
+  }
+
   const std::shared_ptr<StopToken> stop;
   std::atomic<std::uint64_t> bytesRead{0};
   std::atomic<std::uint64_t> coldFiles{0};  // files met outside the page cache
-  std::atomic<std::uint64_t> warmedFiles{0};
   // What a reader has read since `before`, counted for the run.
   struct Counts {
     std::uint64_t bytes, cold;
@@ -94,14 +96,6 @@ struct ReadAhead::Shared {
   std::size_t base = 0;
   std::size_t cursor = 0;        // no queued job below this index
   std::uint64_t generation = 0;  // changes whenever jobs are dropped
-  std::size_t warmNext = 0;      // the next index to bring into the page cache
-  bool warming = false;          // the disk was seen cold: the warmers run
-  bool warmersStarted = false;   // ... and were started (they rest, never end, until the run ends)
-  std::size_t warmMet = 0;       // files the warmers met since they last looked back
-  std::size_t warmMissed = 0;    // ... and of those, the ones out of the page cache
-  std::size_t coldLookAt = 0;    // the index at which the cold files are counted again
-  std::uint64_t coldBefore = 0;  // ... and the count at the last look
-  std::condition_variable_any warm;  // warmers wait for files ahead
 };
 
 unsigned ReadAhead::HelpersForThisMachine() {
@@ -113,7 +107,8 @@ ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, un
                      std::shared_ptr<StopToken> stop)
     : files_(files),
       shared_(std::make_shared<Shared>(std::move(stop))),
-      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker)} {
+      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker)},
+      warmer_(shared_->stop) {
   for (unsigned k = 0; k < helpers; ++k)
     helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper));
 }
@@ -124,7 +119,6 @@ ReadAhead::~ReadAhead() {
     shared_->stop->Request(StopToken::Level::Now);
   }
   shared_->work.notify_all();
-  shared_->warm.notify_all();
   for (std::thread& helper : helpers_) helper.detach();
 }
 
@@ -132,46 +126,8 @@ std::uint64_t ReadAhead::ColdFiles() const {
   return shared_->coldFiles.load(std::memory_order_relaxed);
 }
 
-std::uint64_t ReadAhead::WarmedFiles() const {
-  return shared_->warmedFiles.load(std::memory_order_relaxed);
-}
-
 std::uint64_t ReadAhead::BytesRead() const {
   return shared_->bytesRead.load(std::memory_order_relaxed);
-}
-
-void ReadAhead::Warmer(std::shared_ptr<Shared> shared) {
-  UsePrivateFileTable();
-  Shared& s = *shared;
-  ContentReader opener;
-  std::unique_lock<SpinLock> lock(s.lock);
-  while (!s.stop->Now()) {
-    s.warmNext = std::max(s.warmNext, s.base);
-    if (!s.warming || s.warmNext >= s.base + s.jobs.size() || s.warmNext >= s.base + kWarmReach) {
-      s.warm.wait(lock);
-      continue;
-    }
-    const std::string path = s.jobs[s.warmNext - s.base].path;
-    ++s.warmNext;
-    lock.unlock();
-    OpenFile file;
-    std::string reason;
-    bool missed = false;
-    if (opener.Open(path, file, reason)) {
-      s.warmedFiles.fetch_add(1, std::memory_order_relaxed);
-      if (!file.Cached()) {
-        missed = true;
-        file.WillNeed(kWarmBytes);
-      }
-    }
-    lock.lock();
-    ++s.warmMet;
-    if (missed) ++s.warmMissed;
-    if (s.warmMet >= kRestWindow) {
-      if (s.warmMissed < kColdEnough) s.warming = false;
-      s.warmMet = s.warmMissed = 0;
-    }
-  }
 }
 
 void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher) {
@@ -185,35 +141,25 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
       s.work.wait(lock);
       continue;
     }
-    Shared::Job& job = s.jobs[index - s.base];
-    job.state = Shared::Job::Taken;
-    const std::string path = job.path;
-    const std::uint64_t generation = s.generation;
-    lock.unlock();
-
-    bool forWorker = false;
-    FileOutcome outcome{FileOutcome::NoMatch, ""};
-    const Shared::Counts before = Shared::CountsOf(reader);
-    try {
-      OpenFile file;
-      std::string reason;
-      if (!reader.Open(path, file, reason))
-        outcome = {FileOutcome::Skipped, reason};
-      else if (file.Size() == 0)
-        forWorker = true;  // it may never end: only the worker's stop ends it
-      else
-        outcome = reader.Read(file, *matcher, *s.stop);
-    } catch (...) {
-      forWorker = true;  // the worker meets the error itself
-    }
-    s.Tally(reader, before);
-    if (outcome.kind == FileOutcome::NeedsWorker) forWorker = true;
-
-    lock.lock();
-    Shared::Job* still = s.Still(index, generation);
-    if (!still || outcome.kind == FileOutcome::Stopped) continue;
-    still->state = forWorker ? Shared::Job::ForWorker : Shared::Job::Done;
-    still->outcome = std::move(outcome);
+    FileOutcome outcome;
+    Shared::Job* job = s.SearchJob(lock, index, outcome, [&](const std::string& path) {
+      const Shared::Counts before = Shared::CountsOf(reader);
+      FileOutcome found{Verdict::NeedsWorker, ""};
+      try {
+        OpenFile file = reader.Open(path);
+        if (!file.Ok())
+          found = {Verdict::Unreadable, file.Reason()};
+        else if (file.Size() > 0)  // one that does not tell may never end: the worker's to stop
+          found = reader.Read(file, *matcher, *s.stop);
+      } catch (...) {
+        found = {Verdict::NeedsWorker, ""};  // the worker meets the error itself
+      }
+      s.Tally(reader, before);
+      return found;
+    });
+    if (!job || outcome.verdict == Verdict::Stopped) continue;
+    job->state = outcome.verdict == Verdict::NeedsWorker ? Shared::Job::ForWorker : Shared::Job::Done;
+    job->outcome = std::move(outcome);
     if (s.workerWaits) s.done.notify_all();
   }
 }
@@ -225,18 +171,22 @@ FileOutcome ReadAhead::SearchHere(const std::string& path) {
   return outcome;
 }
 
-void ReadAhead::WarmIfCold(std::size_t i) {
+void ReadAhead::DropAll(std::size_t i) {
+  shared_->DropAll(i);
+  warmer_.Forget(i);
+  warmerHas_ = i;
+}
+
+void ReadAhead::Warm(std::size_t i) {
   Shared& s = *shared_;
-  if (i < s.coldLookAt) return;
-  const std::uint64_t cold = s.coldFiles.load(std::memory_order_relaxed);
-  const std::uint64_t recent = cold - s.coldBefore;
-  s.coldBefore = cold;
-  s.coldLookAt = i + kColdWindow;
-  if (s.warming || recent < kColdEnough) return;
-  s.warming = true;
-  if (s.warmersStarted) return;  // resting: the worker wakes them
-  s.warmersStarted = true;
-  for (unsigned k = 0; k < kWarmers; ++k) std::thread(Warmer, shared_).detach();
+  warmer_.WorkerAt(i, s.coldFiles.load(std::memory_order_relaxed));
+  const std::size_t end = s.base + s.jobs.size();
+  if (!warmer_.Warming() || warmerHas_ >= end) return;
+  const std::size_t first = std::max(warmerHas_, s.base);
+  std::vector<std::string> paths;
+  for (std::size_t k = first; k < end; ++k) paths.push_back(s.jobs[k - s.base].path);
+  warmer_.Ahead(first, paths);
+  warmerHas_ = end;
 }
 
 void ReadAhead::Refill() {
@@ -261,35 +211,31 @@ bool ReadAhead::SearchAhead(std::size_t i) {
     if (!s.NextQueued(index, index) || index >= i + kWorkerReach) return false;
     if (!s.jobs[index - s.base].notAhead) break;
   }
-  Shared::Job& job = s.jobs[index - s.base];
-  job.state = Shared::Job::Taken;
-  const std::string path = job.path;
-  const std::uint64_t generation = s.generation;
-  s.lock.unlock();
-  OpenFile file;
-  std::string reason;
-  FileOutcome outcome{FileOutcome::Skipped, ""};
+  std::unique_lock<SpinLock> lock(s.lock, std::adopt_lock);
   bool small = true;
-  if (!own_.reader.Open(path, file, reason)) {
-    outcome.reason = reason;
-  } else if (file.Size() == 0 || file.Size() > kWorkerLargestAhead) {
-    small = false;
-  } else {
+  FileOutcome outcome;
+  Shared::Job* job = s.SearchJob(lock, index, outcome, [&](const std::string& path) {
+    OpenFile file = own_.reader.Open(path);
+    if (!file.Ok()) return FileOutcome{Verdict::Unreadable, file.Reason()};
+    if (file.Size() == 0 || file.Size() > kWorkerLargestAhead) {
+      small = false;
+      return FileOutcome{Verdict::Stopped, ""};
+    }
     const Shared::Counts before = Shared::CountsOf(own_.reader);
-    outcome = own_.reader.Read(file, *own_.matcher, *s.stop);
+    FileOutcome found = own_.reader.Read(file, *own_.matcher, *s.stop);
     s.Tally(own_.reader, before);
-  }
-  s.lock.lock();
-  Shared::Job* still = s.Still(index, generation);
-  if (!still) return true;
-  if (!small || outcome.kind == FileOutcome::Stopped) {
-    still->state = Shared::Job::Queued;
-    still->notAhead = !small;
+    return found;
+  });
+  lock.release();  // the caller's again
+  if (!job) return true;
+  if (outcome.verdict == Verdict::Stopped) {
+    job->state = Shared::Job::Queued;
+    job->notAhead = !small;
     s.cursor = std::min(s.cursor, index);
     return !small;
   }
-  still->state = Shared::Job::Done;
-  still->outcome = std::move(outcome);
+  job->state = Shared::Job::Done;
+  job->outcome = std::move(outcome);
   return true;
 }
 
@@ -298,20 +244,19 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
 
   Shared& s = *shared_;
   std::unique_lock<SpinLock> lock(s.lock);
-  if (i < s.base || i > s.base + s.jobs.size()) s.DropAll(i);
+  if (i < s.base || i > s.base + s.jobs.size()) DropAll(i);
   while (s.base < i) {
     s.jobs.pop_front();
     ++s.base;
   }
   s.cursor = std::max(s.cursor, s.base);
   if (s.jobs.size() < kLow) Refill();
-  WarmIfCold(i);
-  if (s.warming) s.warm.notify_all();
   if (!s.jobs.empty() && s.jobs.front().path != path) {
     // The list has changed since it was read ahead: read it again from here.
-    s.DropAll(i);
+    DropAll(i);
     Refill();
   }
+  Warm(i);
   if (s.jobs.empty() || s.jobs.front().path != path) {
     lock.unlock();
     return SearchHere(path);
@@ -327,7 +272,7 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     }
     // A helper has it: search later files meanwhile, or wait for one to be done. A helper that
     // lost its core keeps the file no longer than its time slice. A stop drops the helper's file.
-    if (s.stop->AfterFile()) return {FileOutcome::Stopped, ""};
+    if (s.stop->AfterFile()) return {Verdict::Stopped, ""};
     if (!SearchAhead(i)) {
       s.workerWaits = true;
       s.done.wait_for(lock, std::chrono::milliseconds(20));

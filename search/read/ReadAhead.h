@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "search/read/ContentReader.h"
+#include "search/read/PageCacheWarmer.h"
 
 class ContentMatcher;
 class FileSource;
@@ -42,7 +43,7 @@ class ReadAhead {
   std::uint64_t BytesRead() const;
   std::uint64_t ColdFiles() const;
   // How many files the threads that warm the files ahead have opened so far.
-  std::uint64_t WarmedFiles() const;
+  std::uint64_t WarmedFiles() const { return warmer_.WarmedFiles(); }
 
   // How many helpers the machine's cores allow beside the worker.
   static unsigned HelpersForThisMachine();
@@ -55,11 +56,11 @@ class ReadAhead {
   };
 
   static void Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher);
-  static void Warmer(std::shared_ptr<Shared> shared);
-  // Under the lock, at the worker's file i: once files are met cold, starts the threads that
-  // warm the files ahead, or wakes them from their rest.
-  void WarmIfCold(std::size_t i);
   FileOutcome SearchHere(const std::string& path);
+  // Under the lock, at the worker's file i: tells the warmer, and gives it the paths ahead.
+  void Warm(std::size_t i);
+  // Under the lock: drops every job, from index i on the list is read anew.
+  void DropAll(std::size_t i);
   // Searches a later queued job while a helper has the file at hand; false when none was taken.
   bool SearchAhead(std::size_t i);
   void Refill();
@@ -68,4 +69,6 @@ class ReadAhead {
   std::shared_ptr<Shared> shared_;
   Searcher own_;
   std::vector<std::thread> helpers_;
+  PageCacheWarmer warmer_;
+  std::size_t warmerHas_ = 0;  // the warmer has the paths of the jobs below this index
 };

@@ -51,12 +51,11 @@ TEST(FileOpener, OnlyRegularFilesAreOpened) {
     struct stat st;
     if (c.path.rfind("/proc/", 0) == 0 || c.path.rfind("/sys/", 0) == 0 || c.path == "/dev/tty")
       if (stat(c.path.c_str(), &st) != 0) continue;  // not on this system
-    for (const OpenedFile& opened : {OpenForReading(c.path), opener.Open(c.path)}) {
-      EXPECT_EQ(opened.reason, c.reason) << c.path;
+    for (const OpenFile& opened : {OpenForReading(c.path), opener.Open(c.path)}) {
+      EXPECT_EQ(opened.Reason(), c.reason) << c.path;
       EXPECT_EQ(opened.Ok(), c.reason.empty()) << c.path;
       if (opened.Ok()) {
-        EXPECT_TRUE(S_ISREG(opened.st.st_mode)) << c.path;
-        close(opened.fd);
+        EXPECT_TRUE(S_ISREG(opened.Stat().st_mode)) << c.path;
       }
     }
   }
@@ -77,17 +76,17 @@ TEST(FileOpener, AFileSwappedForADeviceIsNeverOpenedAsOne) {
   int opened = 0, refused = 0, changed = 0;
   FileOpener opener;
   for (int i = 0; i < 20000; ++i) {
-    const OpenedFile file = i % 2 ? opener.Open(path) : OpenForReading(path);
+    const OpenFile file = i % 2 ? opener.Open(path) : OpenForReading(path);
     if (file.Ok()) {
       ++opened;
-      EXPECT_TRUE(S_ISREG(file.st.st_mode));
-      close(file.fd);
-    } else if (file.reason == "changed while it was opened") {
+      EXPECT_TRUE(S_ISREG(file.Stat().st_mode));
+    } else if (file.Reason() == "changed while it was opened") {
       ++changed;
     } else {
       ++refused;
-      EXPECT_TRUE(file.reason == "not a regular file" || file.reason == "No such file or directory")
-          << file.reason;
+      EXPECT_TRUE(file.Reason() == "not a regular file" ||
+                  file.Reason() == "No such file or directory")
+          << file.Reason();
     }
   }
   done = true;

@@ -199,7 +199,7 @@ TEST_F(FaultSuite, AFileThatChangesWhileItIsRead) {
     ContentReader reader(piece);
     MeddlingMatcher matcher(c.act, "word");
     const FileOutcome outcome = reader.Search(path, matcher, running);
-    EXPECT_EQ(outcome.kind, c.match ? FileOutcome::Match : FileOutcome::NoMatch) << c.what;
+    EXPECT_EQ(outcome.verdict, c.match ? Verdict::Match : Verdict::NoMatch) << c.what;
     EXPECT_EQ(matcher.Seen(), c.seen) << c.what;
   }
 }

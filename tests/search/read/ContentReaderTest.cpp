@@ -26,7 +26,7 @@ class ContentReading : public ::testing::Test {
   }
   void TearDown() override { unlink(path_.c_str()); }
 
-  FileOutcome::Kind Search(const std::string& content, const std::string& text,
+  Verdict Search(const std::string& content, const std::string& text,
                            const char* codePage, std::size_t chunk, std::uint64_t* read = nullptr) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
     const auto query = QueryInCodePage(text, codePage);
@@ -36,7 +36,7 @@ class ContentReading : public ::testing::Test {
     const StopToken running;
     const FileOutcome outcome = reader.Search(path_, *matcher, running);
     if (read) *read = reader.BytesRead();
-    return outcome.kind;
+    return outcome.verdict;
   }
 
   std::string path_;
@@ -54,9 +54,9 @@ TEST_F(ContentReading, SeamsAtEveryPlace) {
         const std::string content = (filler + filler + filler).substr(0, at) + "NeEdLe" + filler;
         const bool plain = PlainTest("needle", content, codec);
         matches += plain;
-        EXPECT_EQ(Search(content, "needle", codePage, chunk) == FileOutcome::Match, plain)
+        EXPECT_EQ(Search(content, "needle", codePage, chunk) == Verdict::Match, plain)
             << codePage << " chunk " << chunk << " at " << at;
-        EXPECT_EQ(Search(content, "NeE*[dD]Le", codePage, chunk), FileOutcome::Match)
+        EXPECT_EQ(Search(content, "NeE*[dD]Le", codePage, chunk), Verdict::Match)
             << codePage << " chunk " << chunk << " at " << at;
       }
     }
@@ -66,10 +66,10 @@ TEST_F(ContentReading, SeamsAtEveryPlace) {
 
 TEST_F(ContentReading, ContentEndsAtTheFirstZeroByte) {
   for (std::size_t chunk : {1, 4, 4096}) {
-    EXPECT_EQ(Search(std::string("ab\0cd", 5), "cd", "UTF-8", chunk), FileOutcome::NoMatch);
-    EXPECT_EQ(Search(std::string("ab\0cd", 5), "c*d", "UTF-8", chunk), FileOutcome::NoMatch);
-    EXPECT_EQ(Search(std::string("abcd\0", 5), "cd", "UTF-8", chunk), FileOutcome::Match);
-    EXPECT_EQ(Search(std::string("\0ab", 3), "a*", "UTF-8", chunk), FileOutcome::Match);
+    EXPECT_EQ(Search(std::string("ab\0cd", 5), "cd", "UTF-8", chunk), Verdict::NoMatch);
+    EXPECT_EQ(Search(std::string("ab\0cd", 5), "c*d", "UTF-8", chunk), Verdict::NoMatch);
+    EXPECT_EQ(Search(std::string("abcd\0", 5), "cd", "UTF-8", chunk), Verdict::Match);
+    EXPECT_EQ(Search(std::string("\0ab", 3), "a*", "UTF-8", chunk), Verdict::Match);
   }
 }
 
@@ -78,16 +78,16 @@ TEST_F(ContentReading, StopsAtTheFirstMatchOrZeroByte) {
   big.replace(100000, 6, "needle");
   std::uint64_t read = 0;
   // Reading stops with the piece that holds the match, or the first zero byte.
-  EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), FileOutcome::Match);
+  EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), Verdict::Match);
   EXPECT_GT(read, 100000u);
   EXPECT_LE(read, 300000u);
   big[10] = '\0';
-  EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), FileOutcome::NoMatch);
+  EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), Verdict::NoMatch);
   EXPECT_LE(read, 300000u);
   // Pattern mode keeps the whole content for the engine, across many pieces.
   big[10] = 'x';
   big.replace(big.size() - 10, 6, "regexp");
-  EXPECT_EQ(Search(big, "reg*exp", "UTF-8", 4096, &read), FileOutcome::Match);
+  EXPECT_EQ(Search(big, "reg*exp", "UTF-8", 4096, &read), Verdict::Match);
   EXPECT_EQ(read, big.size());
 }
 

@@ -129,12 +129,10 @@ TEST(HostileDisk, PathsBeyondTheSystemsLimitAreWalkedAndSearched) {
   EXPECT_EQ(Bench("needle", deep, tree).found, Strings{deep});
   const std::string gone = deep.substr(0, deep.size() - 2) + "x/f";
   FileOpener opener;
-  for (const OpenedFile& missing : {OpenForReading(gone), opener.Open(deep), opener.Open(gone)}) {
-    if (missing.Ok()) {
-      close(missing.fd);
-      continue;
+  for (const OpenFile& missing : {OpenForReading(gone), opener.Open(deep), opener.Open(gone)}) {
+    if (!missing.Ok()) {
+      EXPECT_EQ(missing.Reason(), "No such file or directory");
     }
-    EXPECT_EQ(missing.reason, "No such file or directory");
   }
 }
 
@@ -165,7 +163,7 @@ TEST(HostileDisk, TreesDeeperThanTheFoldersHeldOpenAreWalkedWhole) {
     const Strings listed = Expand(top);
     EXPECT_EQ(listed.size(), files) << sideFirst;
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), files);
-    EXPECT_EQ(OpenForReading(listed.back()).reason, "");
+    EXPECT_EQ(OpenForReading(listed.back()).Reason(), "");
   }
 }
 

@@ -42,7 +42,7 @@ class PrintingSink final : public RunSink {
   }
   void SetMaximum(long long) override {}
   void SetPosition(long long) override {}
-  void ClearRunFlag() override {}
+  void RunEnded() override {}
   void FileSkipped(const std::string& path, const std::string& reason) override {
     std::fprintf(stderr, "skipped: %s: %s\n", path.c_str(), reason.c_str());
   }

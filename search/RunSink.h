@@ -1,7 +1,7 @@
 #pragma once
 // Where a run reports, from its worker's thread and in run order: results, skipped files, the
-// error that ended it, its progress, and the clearing of the run flag at its end. The window
-// shows them; findtext-bench prints them; tests record them.
+// error that ended it, its progress, and its end. The window shows them (its end clears the
+// window's run flag); findtext-bench prints them; tests record them.
 #include <string>
 
 class RunSink {
@@ -15,6 +15,6 @@ class RunSink {
   // The error that ended the run before its files were searched (a pattern the engine rejects),
   // as UTF-8 text.
   virtual void RunFailed(const std::string& message) = 0;
-  // The last call of a run.
-  virtual void ClearRunFlag() = 0;
+  // The run has ended: the last call of a run that was not abandoned.
+  virtual void RunEnded() = 0;
 };

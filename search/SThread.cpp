@@ -125,5 +125,5 @@ void SThread::Execute(State& state, unsigned helpers) {
   if (!failure.empty()) sink.RunFailed(failure);
   sink.SetPosition(0);
   sink.SetMaximum(0);
-  sink.ClearRunFlag();
+  sink.RunEnded();
 }

@@ -36,6 +36,9 @@ struct ResultPreview::Shared {
 
 namespace {
 
+// A long line is shown cut around its match: a few words before it, and about a tooltip's width.
+constexpr PreviewShape kPreviewShape{40, 160};
+
 QString Escaped(const std::u16string& text) { return QString::fromStdU16String(text).toHtmlEscaped(); }
 
 // "第 N 行：" and the line, the match in bold, all of it shown as plain text would be.
@@ -115,7 +118,7 @@ void ResultPreview::Serve(std::shared_ptr<Shared> shared) {
     }
     QString line;
     try {
-      const auto preview = PreviewMatch(request.path, *request.query);
+      const auto preview = PreviewMatch(request.path, *request.query, kPreviewShape);
       line = preview ? PreviewLine(*preview) : kNoMatchNow.toHtmlEscaped();
     } catch (const std::exception&) {
       line = kNoMatchNow.toHtmlEscaped();

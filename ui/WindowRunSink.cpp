@@ -32,7 +32,7 @@ void WindowRunSink::SetPosition(long long value) {
   Announce(&progressPending_, "SearchProgressed");
 }
 
-void WindowRunSink::ClearRunFlag() { Announce(nullptr, "SearchEnded"); }
+void WindowRunSink::RunEnded() { Announce(nullptr, "SearchEnded"); }
 
 void WindowRunSink::FileSkipped(const std::string& path, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -47,7 +47,7 @@ class WindowRunSink final : public RunSink {
   void AppendResult(const std::string& path) override;
   void SetMaximum(long long value) override;
   void SetPosition(long long value) override;
-  void ClearRunFlag() override;
+  void RunEnded() override;
   void FileSkipped(const std::string& path, const std::string& reason) override;
   void RunFailed(const std::string& message) override;
 

@@ -36,7 +36,8 @@ bool ReadContent(const std::string& path, std::string& content) {
 }
 
 // The line of text that holds [start, start + length), cut to a bounded piece around it.
-MatchPreview LineAround(const std::u16string& text, std::size_t start, std::size_t length) {
+MatchPreview LineAround(const std::u16string& text, std::size_t start, std::size_t length,
+                        PreviewShape shape) {
   MatchPreview preview;
   preview.lineNumber = 1 + std::size_t(std::count(text.begin(), text.begin() + start, u'\n'));
   const std::size_t newline = start == 0 ? std::u16string::npos : text.rfind(u'\n', start - 1);
@@ -47,12 +48,12 @@ MatchPreview LineAround(const std::u16string& text, std::size_t start, std::size
   // A match that spans lines (a pattern's \n) shows from its start to the end of its first line.
   const std::size_t firstBreak = text.find(u'\n', start);
   if (firstBreak < start + length) lineEnd = firstBreak;
-  if (start - lineStart > kPreviewContextBefore) {
-    lineStart = start - kPreviewContextBefore;
+  if (start - lineStart > shape.contextBefore) {
+    lineStart = start - shape.contextBefore;
     preview.cutBefore = true;
   }
-  const std::size_t shownEnd = std::max(start + std::min(length, kPreviewLineLength),
-                                        lineStart + kPreviewLineLength);
+  const std::size_t shownEnd = std::max(start + std::min(length, shape.lineLength),
+                                        lineStart + shape.lineLength);
   if (lineEnd > shownEnd) {
     lineEnd = shownEnd;
     preview.cutAfter = true;
@@ -63,16 +64,18 @@ MatchPreview LineAround(const std::u16string& text, std::size_t start, std::size
   return preview;
 }
 
-std::optional<MatchPreview> PlainPreview(const std::string& content, const Query& query) {
+std::optional<MatchPreview> PlainPreview(const std::string& content, const Query& query,
+                                         PreviewShape shape) {
   const TextCodec& codec = query.Codec();
   const std::u16string needle = UpperCase(query.Wide());
   const std::u16string decoded = codec.Decode(content);
   const std::size_t at = Pos(needle, UpperCase(decoded));
   if (at == 0) return std::nullopt;
-  return LineAround(decoded, at - 1, needle.size());
+  return LineAround(decoded, at - 1, needle.size(), shape);
 }
 
-std::optional<MatchPreview> PatternPreview(const std::string& content, const Query& query) {
+std::optional<MatchPreview> PatternPreview(const std::string& content, const Query& query,
+                                           PreviewShape shape) {
   const TextCodec& codec = query.Codec();
   boost::smatch match;
   try {
@@ -92,15 +95,18 @@ std::optional<MatchPreview> PatternPreview(const std::string& content, const Que
   const std::u16string before = codec.Decode(bytes.substr(lineStart, begin - lineStart));
   const std::u16string matched = codec.Decode(bytes.substr(begin, end - begin));
   const std::u16string after = codec.Decode(bytes.substr(end, lineEnd - end));
-  MatchPreview preview = LineAround(before + matched + after, before.size(), matched.size());
+  MatchPreview preview =
+      LineAround(before + matched + after, before.size(), matched.size(), shape);
   preview.lineNumber = 1 + std::size_t(std::count(content.begin(), content.begin() + lineStart, '\n'));
   return preview;
 }
 
 }  // namespace
 
-std::optional<MatchPreview> PreviewMatch(const std::string& path, const Query& query) {
+std::optional<MatchPreview> PreviewMatch(const std::string& path, const Query& query,
+                                         PreviewShape shape) {
   std::string content;
   if (query.Text().empty() || !ReadContent(path, content)) return std::nullopt;
-  return query.PatternMode() ? PatternPreview(content, query) : PlainPreview(content, query);
+  return query.PatternMode() ? PatternPreview(content, query, shape)
+                             : PlainPreview(content, query, shape);
 }

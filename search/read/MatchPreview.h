@@ -19,12 +19,17 @@ struct MatchPreview {
 
 // Reads at most this much of a file, up to its first zero byte.
 constexpr std::size_t kPreviewReadLimit = std::size_t(16) << 20;
-// A shown line holds at most this many UTF-16 units before the match, and about this many in all.
-constexpr std::size_t kPreviewContextBefore = 40;
-constexpr std::size_t kPreviewLineLength = 160;
+
+// How much of a long line is shown, in UTF-16 units: at most contextBefore before the match,
+// and about lineLength in all.
+struct PreviewShape {
+  std::size_t contextBefore;
+  std::size_t lineLength;
+};
 
 // By the query's rule: in plain mode the text and the decoded content, ASCII letters folded, as
 // the run tests; in pattern mode "(" + text + ")" with the engine's default flags over the
 // bytes. Nothing when the file is not a regular file, cannot be read, holds no match now, or
 // the engine fails.
-std::optional<MatchPreview> PreviewMatch(const std::string& path, const Query& query);
+std::optional<MatchPreview> PreviewMatch(const std::string& path, const Query& query,
+                                         PreviewShape shape);

@@ -37,7 +37,7 @@ class RecordingSearchView final : public FileSource,
   void AppendResult(const std::string& path) override { Record("result " + path); }
   void SetMaximum(long long value) override { Record("max " + std::to_string(value)); }
   void SetPosition(long long value) override { Record("pos " + std::to_string(value)); }
-  void ClearRunFlag() override { Record("end"); }
+  void RunEnded() override { Record("end"); }
   void FileSkipped(const std::string& path, const std::string& reason) override {
     Record("skip " + path + ": " + reason);
   }

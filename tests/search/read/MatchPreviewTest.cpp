@@ -9,6 +9,12 @@
 
 using namespace std::string_literals;
 
+namespace {
+
+constexpr PreviewShape kShape{40, 160};
+
+}  // namespace
+
 TEST(MatchPreview, FindsTheFirstMatchsLineByTheRunsRule) {
   const TextCodec gbk("CP936"), utf8("UTF-8");
   const std::string longLine = std::string(100, 'x') + "needle" + std::string(300, 'y');
@@ -36,14 +42,14 @@ TEST(MatchPreview, FindsTheFirstMatchsLineByTheRunsRule) {
     SCOPED_TRACE(c.name);
     const auto query = QueryInCodePage(c.text, c.codec.Name());
     ASSERT_EQ(query->PatternMode(), c.pattern);
-    const auto preview = PreviewMatch(tree.File("f", c.content), *query);
+    const auto preview = PreviewMatch(tree.File("f", c.content), *query, kShape);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->lineNumber, c.lineNumber);
     EXPECT_EQ(preview->line, c.line);
     EXPECT_EQ(preview->matchStart, c.matchStart);
     EXPECT_EQ(preview->matchLength, c.matchLength);
   }
-  const auto cut = PreviewMatch(tree.File("f", longLine), *QueryInCodePage("needle", "CP936"));
+  const auto cut = PreviewMatch(tree.File("f", longLine), *QueryInCodePage("needle", "CP936"), kShape);
   EXPECT_TRUE(cut->cutBefore);
   EXPECT_TRUE(cut->cutAfter);
 }
@@ -67,6 +73,6 @@ TEST(MatchPreview, NothingWhereTheRunWouldFindNothing) {
   for (const Case& c : cases) {
     const auto query = QueryInCodePage(c.text, "CP936");
     ASSERT_EQ(query->PatternMode(), c.pattern) << c.name;
-    EXPECT_FALSE(PreviewMatch(c.path, *query)) << c.name;
+    EXPECT_FALSE(PreviewMatch(c.path, *query, kShape)) << c.name;
   }
 }

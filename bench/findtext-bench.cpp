@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +24,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
 #include "search/FileList.h"
-#include "search/walk/DroppedItem.h"
+#include "search/walk/DropWalk.h"
 #include "search/SThread.h"
 #include "search/match/plain/CodePageProfile.h"
 #include "search/Query.h"
@@ -148,18 +147,19 @@ int main(int argc, char** argv) {
     worker->Start();
   };
 
+  // The drop is walked on a thread of its own, as the window walks it.
   const auto expandStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point expandEnd;
-  {
-    FileList::Growing growing(*files);
-    std::function<bool()> keepGoing;
-    if (searchWhileDropping) keepGoing = [&] { startRun(); return true; };
-    for (const std::string& path : paths) {
-      TakeDroppedItem(path, *files, keepGoing, readAhead);
-      if (searchWhileDropping) startRun();
+  DropWalk drop(paths, files, readAhead);
+  if (searchWhileDropping) {
+    // As soon as the list holds a file: the window refuses a start on an empty list.
+    while (files->AwaitItem(0, std::chrono::milliseconds(20)) == FileSource::Awaited::NotYet) {
     }
-    expandEnd = std::chrono::steady_clock::now();
+    startRun();
   }
+  drop.Wait();
+  const auto expandEnd = std::chrono::steady_clock::now();
+  for (const UnreadableFolder& folder : drop.Unreadable())
+    std::fprintf(stderr, "unreadable folder: %s: %s\n", folder.path.c_str(), folder.reason.c_str());
   probe.join();
   startRun();
 

@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
   QCoreApplication::sendEvent(&form, &enter);
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&form, &drop);
+  // Until the window has taken the drop in (it walks it on a thread of its own).
+  while (form.Dropping()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   const double dropSeconds = dropping.nsecsElapsed() / 1e9;
 
   if (utf8) form.RadioButton1->setChecked(true);

@@ -27,6 +27,7 @@ bool DirectoryReader::Next(Entry& entry) {
   while (at_ >= end_) {
     const ssize_t got = getdents64(fd_, buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error_ = errno;
     if (got <= 0) return false;
     at_ = 0;
     end_ = std::size_t(got);

@@ -22,9 +22,12 @@ class DirectoryReader {
 
   // Next entry, "." and ".." included; false at the end or on a read error.
   bool Next(Entry& entry);
+  // The errno of the read that ended the entries early, or 0.
+  int Error() const { return error_; }
 
  private:
   int fd_;
+  int error_ = 0;
   std::size_t at_ = 0, end_ = 0;  // the entries of the last read not yet taken
   alignas(8) char buffer_[32768];
 };

@@ -22,19 +22,32 @@ void FileList::Append(std::string_view path) {
 
 void FileList::AppendInFolder(std::string_view folder,
                               const std::vector<std::string_view>& names) {
+  AppendInFolderSince(Clears(), folder, names);
+}
+
+std::uint64_t FileList::Clears() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  return clears_;
+}
+
+bool FileList::AppendInFolderSince(std::uint64_t clears, std::string_view folder,
+                                   const std::vector<std::string_view>& names) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (clears != clears_) return false;
   for (std::string_view name : names) {
     bytes_.append(folder);
     bytes_.append(name);
     ends_.push_back(bytes_.size());
   }
   if (growing_ > 0 && !names.empty()) changed_.notify_all();
+  return true;
 }
 
 void FileList::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string().swap(bytes_);
   std::vector<std::size_t>().swap(ends_);
+  ++clears_;
   changed_.notify_all();
 }
 

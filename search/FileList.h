@@ -33,6 +33,14 @@ class FileList final : public FileSource {
   void AppendInFolder(std::string_view folder, const std::vector<std::string_view>& names);
   void Clear();
 
+  // How often the list has been cleared so far. A drop counts the clears when it begins and
+  // appends only while there has been none since: a clear during a drop's walk takes with it
+  // everything the walk lists, before the clear and after it.
+  std::uint64_t Clears() const;
+  // As AppendInFolder, unless the list has been cleared since it counted `clears`: false then.
+  bool AppendInFolderSince(std::uint64_t clears, std::string_view folder,
+                           const std::vector<std::string_view>& names);
+
   std::size_t Count() const override;
   bool At(std::size_t i, std::string& path) const override;
   std::vector<std::string> Slice(std::size_t first, std::size_t max) const override;
@@ -44,4 +52,5 @@ class FileList final : public FileSource {
   std::string bytes_;
   std::vector<std::size_t> ends_;
   int growing_ = 0;  // walks adding to the list now
+  std::uint64_t clears_ = 0;
 };

@@ -3,15 +3,17 @@
 #include <boost/regex.hpp>
 #include <utility>
 
+#include "search/StopToken.h"
+#include "search/walk/DroppedItem.h"
 #include "search/walk/FolderWalk.h"
 
 void TFindTools::FindAllFiles(std::string Folder, FileList& List) {
-  WalkFolder(std::move(Folder), List, nullptr);
+  FindAllFiles(std::move(Folder), List, StopToken());
 }
 
-void TFindTools::FindAllFiles(std::string Folder, FileList& List,
-                              const std::function<bool()>& KeepGoing) {
-  WalkFolder(std::move(Folder), List, KeepGoing);
+void TFindTools::FindAllFiles(std::string Folder, FileList& List, const StopToken& Stop) {
+  IntoFileList into(List);
+  WalkFolder(std::move(Folder), into, Stop);
 }
 
 bool TFindTools::ContainsPattern(std::string Pattern, std::string Text) {

@@ -3,19 +3,38 @@
 #include <langinfo.h>
 
 #include <QFile>
+#include <algorithm>
 
 #include "platform/TextCodec.h"
 
+namespace {
+
+void AddLine(QString& text, const std::string& path, const std::string& reason) {
+  text += u'\n';
+  text += QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  text += u'：';
+  text += SkipReasonText(reason);
+}
+
+void AddRest(QString& text, std::size_t count, std::size_t shown) {
+  if (count > shown) text += QStringLiteral("\n……另有 %1 个").arg(count - shown);
+}
+
+}  // namespace
+
 QString SkippedFilesReport(const WindowRunSink::Report& report) {
   QString text = QStringLiteral("有 %1 个文件无法读取，未被搜索：").arg(report.skippedCount);
-  for (const auto& [path, reason] : report.skipped) {
-    text += u'\n';
-    text += QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-    text += u'：';
-    text += SkipReasonText(reason);
-  }
-  if (report.skippedCount > report.skipped.size())
-    text += QStringLiteral("\n……另有 %1 个").arg(report.skippedCount - report.skipped.size());
+  for (const auto& [path, reason] : report.skipped) AddLine(text, path, reason);
+  AddRest(text, report.skippedCount, report.skipped.size());
+  return text;
+}
+
+QString UnreadableFoldersReport(const std::vector<UnreadableFolder>& folders) {
+  QString text =
+      QStringLiteral("有 %1 个文件夹无法读取，其中的文件未被列出：").arg(folders.size());
+  const std::size_t shown = std::min(folders.size(), WindowRunSink::kSkippedKept);
+  for (std::size_t k = 0; k < shown; ++k) AddLine(text, folders[k].path, folders[k].reason);
+  AddRest(text, folders.size(), shown);
   return text;
 }
 

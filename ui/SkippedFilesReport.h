@@ -5,10 +5,17 @@
 // ShowNoticeBox as it is.
 #include <QString>
 #include <string>
+#include <vector>
 
+#include "search/walk/DroppedItem.h"
 #include "ui/WindowRunSink.h"
 
 QString SkippedFilesReport(const WindowRunSink::Report& report);
+
+// The text that tells, once the drops have been taken in, which folders could not be read:
+// "有 N 个文件夹无法读取，其中的文件未被列出：", one line "<folder>：<reason>" per folder (at most
+// WindowRunSink::kSkippedKept), then "……另有 M 个" for the rest.
+QString UnreadableFoldersReport(const std::vector<UnreadableFolder>& folders);
 
 // A reason as the user reads it: the system's messages (strerror) come in the locale's language
 // and character set already; the search core's own few are given in Chinese.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <climits>
 
+#include "ui/DropIntake.h"
 #include "ui/ExceptionBox.h"
 #include "ui/FileListModel.h"
 #include "ui/FindTextApplication.h"
@@ -26,7 +27,6 @@
 #include "ui/SkippedFilesReport.h"
 #include "ui/WindowRunSink.h"
 #include "platform/FileNames.h"
-#include "search/walk/DroppedItem.h"
 #include "search/Query.h"
 #include "search/SThread.h"
 
@@ -66,12 +66,10 @@ std::vector<std::string> DroppedPaths(const QDropEvent* event, const QWidget* wi
   return paths;
 }
 
-// How long closing waits for a worker told to abandon its file. A plain search leaves within a
-// piece of the file; a pattern search cannot be interrupted, and the process ends with it.
+// How long closing waits for a worker told to abandon its file, and for a drop's walk. A plain
+// search leaves within a piece of the file; a pattern search cannot be interrupted, nor can a
+// folder's read that a network share never answers: the process ends with them.
 constexpr std::chrono::milliseconds kAbandonWait{200};
-
-// How long a drop's walk goes between looks at the window's events.
-constexpr std::chrono::milliseconds kDropBreath{100};
 
 // How often a run's results and progress are brought to the screen, at most.
 constexpr std::chrono::milliseconds kRefreshInterval{16};
@@ -82,7 +80,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       listAItems_(new FileListModel(this)),
       listBItems_(new FileListModel(this)),
-      refreshTimer_(new QTimer(this)) {
+      refreshTimer_(new QTimer(this)),
+      dropIntake_(new DropIntake(listAItems_, this)) {
   setupUi(this);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
   for (QPushButton* button : {Button1, Button2, Button3, Button4}) EnterClicksButton::Install(button);
@@ -105,6 +104,10 @@ TForm1::TForm1(QWidget* parent)
   connect(LISTB, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1->popup(LISTB->viewport()->mapToGlobal(at));
   });
+  connect(dropIntake_, &DropIntake::Ended, this,
+          [this](const std::vector<UnreadableFolder>& unreadable) {
+            Run([this, &unreadable] { DropsEnded(unreadable); });
+          });
   refreshTimer_->setSingleShot(true);
   refreshTimer_->setInterval(kRefreshInterval);
   connect(refreshTimer_, &QTimer::timeout, this, [this] { Run([this] { RefreshRun(); }); });
@@ -114,7 +117,10 @@ TForm1::TForm1(QWidget* parent)
   LISTB->viewport()->installEventFilter(this);
 }
 
-TForm1::~TForm1() { StopWorker(); }
+TForm1::~TForm1() {
+  if (!dropIntake_->Abandon(kAbandonWait)) leftRunning_ = true;
+  StopWorker();
+}
 
 template <typename Handler>
 void TForm1::Run(Handler handler) {
@@ -127,34 +133,16 @@ int TForm1::ItemIndex(const QListView* list) {
 }
 
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
-  if (expanding_) return;  // a drop onto a walk in progress is refused
-  expanding_ = true;
-  closing_ = false;
-  // A long walk lets the window repaint, show what is listed and be closed, which ends it.
-  auto breath = std::chrono::steady_clock::now() - kDropBreath;  // first look at the start
-  const auto keepGoing = [this, &breath] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - breath >= kDropBreath) {
-      listAItems_->CatchUp();
-      QCoreApplication::processEvents();
-      breath = std::chrono::steady_clock::now();
-    }
-    return !closing_;
-  };
-  try {
-    // A run going on meanwhile searches the dropped files too, and waits for them.
-    FileList::Growing growing(*listAItems_->Files());
-    for (const std::string& path : paths) {
-      if (closing_) break;
-      TakeDroppedItem(path, *listAItems_->Files(), keepGoing);
-    }
-  } catch (...) {
-    expanding_ = false;
-    listAItems_->CatchUp();  // what was taken in stays
-    throw;
-  }
-  expanding_ = false;
-  listAItems_->CatchUp();
+  // Walked on a thread of its own; a run going on meanwhile searches the dropped files too.
+  dropIntake_->Take(paths);
+  setCursor(Qt::BusyCursor);  // taking the drop in; the window stays usable
+}
+
+bool TForm1::Dropping() const { return dropIntake_->Busy(); }
+
+void TForm1::DropsEnded(const std::vector<UnreadableFolder>& unreadable) {
+  unsetCursor();
+  if (!unreadable.empty()) ShowNoticeBox(UnreadableFoldersReport(unreadable));
 }
 
 void TForm1::Button1Click(QObject*) {
@@ -188,6 +176,11 @@ void TForm1::SAKeyPress(QObject*, char16_t& Key) {
 void TForm1::Button2Click(QObject*) { listBItems_->Clear(); }
 
 void TForm1::Button3Click(QObject*) {
+  // Drops still being walked are ended with the list: nothing they list stays in it.
+  if (dropIntake_->Busy()) {
+    dropIntake_->Cancel();
+    unsetCursor();
+  }
   listAItems_->Clear();
   listBItems_->Clear();
 }
@@ -269,17 +262,17 @@ void TForm1::EndRun() {
 void TForm1::StopWorker() {
   if (!worker_) return;
   sink_->Close();  // nothing reaches the window any more
-  if (!worker_->Abandon(kAbandonWait)) workerLeftRunning_ = true;
+  if (!worker_->Abandon(kAbandonWait)) leftRunning_ = true;
   worker_.reset();
   sink_.reset();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!expanding_ && !DroppedPaths(event, this).empty()) event->acceptProposedAction();
+  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!expanding_ && !DroppedPaths(event, this).empty()) event->acceptProposedAction();
+  if (!DroppedPaths(event, this).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
@@ -290,7 +283,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (expanding_) closing_ = true;
+  if (!dropIntake_->Abandon(kAbandonWait)) leftRunning_ = true;
   StopWorker();
   QWidget::closeEvent(event);
 }

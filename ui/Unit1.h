@@ -9,7 +9,9 @@
 
 #include "ui_Unit1.h"
 
+class DropIntake;
 class FileListModel;
+struct UnreadableFolder;
 class QTimer;
 class Query;
 class SThread;
@@ -27,9 +29,12 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   // True from a start until the run's worker has really ended.
   bool Searching() const { return worker_ != nullptr; }
+  // True from a drop until every drop has been walked into LISTA's list.
+  bool Dropping() const;
   // True when the window closed while its worker was still in a file it cannot leave at once
-  // (a pattern search): the process must then end without running its static destructors.
-  bool WorkerLeftRunning() const { return workerLeftRunning_; }
+  // (a pattern search), or a drop's walk in a folder's read that never ends: the process must
+  // then end without running its static destructors.
+  bool WorkerLeftRunning() const { return leftRunning_; }
 
   // The commands.
   void WMDropFiles(const std::vector<std::string>& paths);
@@ -68,14 +73,14 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ShowProgress(long long maximum, long long position);
   void EndRun();
   void StopWorker();
+  void DropsEnded(const std::vector<UnreadableFolder>& unreadable);
 
   FileListModel* const listAItems_;
   FileListModel* const listBItems_;
   QTimer* const refreshTimer_;
   std::shared_ptr<WindowRunSink> sink_;
   std::unique_ptr<SThread> worker_;
+  DropIntake* const dropIntake_;
   std::shared_ptr<const Query> runQuery_;  // the last run's, for the result preview
-  bool workerLeftRunning_ = false;
-  bool expanding_ = false;  // a drop's folders are being walked
-  bool closing_ = false;    // the window closed during that walk: it ends there
+  bool leftRunning_ = false;
 };

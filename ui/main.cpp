@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     Form1.show();
     Application.exec();
     if (Form1.WorkerLeftRunning()) {
-      // The window has closed over a worker that cannot be interrupted: end the process with
-      // it, without the destructors it could still race.
+      // The window has closed over a worker or a drop's walk that cannot be interrupted: end
+      // the process with it, without the destructors it could still race.
       std::fflush(nullptr);
       std::quick_exit(0);
     }

@@ -6,16 +6,24 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 FolderHandle::~FolderHandle() {
   if (fd_ >= 0) close(fd_);
 }
 
 FolderRead ReadOpenFolder(int fd) {
   FolderRead read;
-  if (fd < 0) return read;
+  if (fd < 0) {
+    read.error = errno;
+    return read;
+  }
   auto folder = std::make_shared<const FolderHandle>(fd);
   struct stat st;
-  if (fstat(fd, &st) != 0) return read;
+  if (fstat(fd, &st) != 0) {
+    read.error = errno;
+    return read;
+  }
   read.id = {st.st_dev, st.st_ino};
   DirectoryReader reader(fd);
   DirectoryReader::Entry entry;
@@ -25,6 +33,7 @@ FolderRead ReadOpenFolder(int fd) {
     folderLinks = folderLinks || (entry.link && entry.kind == DirectoryReader::Kind::Directory);
     read.entries.push_back(std::move(entry));
   }
+  read.error = reader.Error();
   // procfs's links to folders (a process's cwd, root and open folders, /proc/self) lead out
   // of the tree into places that come and go with the processes: a folder first reached
   // through one would be listed under a path that soon names nothing. They are not entered.

@@ -31,7 +31,8 @@ class FolderHandle {
 };
 
 struct FolderRead {
-  bool ok = false;  // opened and read
+  bool ok = false;  // opened and read, whole or up to a failed read (error)
+  int error = 0;    // errno of the open or of the read that failed, or 0
   // Kept open only while subfolders are to be opened from it: a walk ahead holds few handles.
   std::shared_ptr<const FolderHandle> folder;
   FolderId id{};

@@ -1,19 +1,20 @@
 #include "search/walk/FolderWalk.h"
 
-#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include <string_view>
 #include <unordered_set>
 #include <utility>
-#include <vector>
 
 #include "platform/FileOpener.h"
-#include "search/FileList.h"
 #include "platform/ThreadWaits.h"
+#include "search/StopToken.h"
 #include "search/walk/FolderRead.h"
 #include "search/walk/FolderReadAhead.h"
 
@@ -25,13 +26,13 @@ struct FolderIdHash {
   }
 };
 
-// Folders the walk itself holds open at once. Each is opened from its parent's handle, so paths
-// of any length are walked; a tree deeper than this closes its upper folders and opens them
-// again on the way back, instead of running the process out of handles.
+// Folders the walk itself holds open at once, at most. Each is opened from its parent's handle,
+// so paths of any length are walked; a tree deeper than this closes its upper folders and opens
+// them again on the way back, instead of running the process out of handles.
 constexpr std::size_t kHeldFolders = 64;
 
 // Reading ahead: reads in flight (more threads only fight over the disk's queue), folders read
-// but not yet walked, and of those the ones held open for their subfolders.
+// but not yet walked, and of those the ones held open for their subfolders, at most.
 constexpr unsigned kReadAheadThreads = 8;
 constexpr std::size_t kReadAheadWindow = 4096;
 constexpr std::size_t kReadAheadHandles = 256;
@@ -42,12 +43,33 @@ constexpr std::size_t kReadAheadHandles = 256;
 constexpr int kFoldersWatched = 32;
 constexpr std::int64_t kWaitsEnough = 8;
 
+// What the process's limit on open files leaves the walk: a quarter of it for the folders it
+// holds, and as much again for reading ahead, which a limit too small for a few dozen handles
+// does without. The rest is the run's and the window's.
+struct HandleBudget {
+  std::size_t held;
+  std::size_t readAhead;  // 0: no reading ahead
+};
+
+HandleBudget BudgetOfThisProcess() {
+  struct rlimit limit;
+  std::size_t open = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
+    open = limit.rlim_cur == RLIM_INFINITY ? kReadAheadHandles * 8 : std::size_t(limit.rlim_cur);
+  const std::size_t quarter = open / 4;
+  return {std::clamp<std::size_t>(quarter, 1, kHeldFolders),
+          quarter >= kReadAheadThreads * 4 ? std::min(quarter, kReadAheadHandles) : 0};
+}
+
+bool OutOfHandles(int error) { return error == EMFILE || error == ENFILE; }
+
 // One drop's walk. Every real folder (device, inode) is walked once, by the first route that
 // reaches it: a link graph costs what the real tree costs, and a loop ends by itself.
 class Walker {
  public:
-  Walker(FileList& list, const std::function<bool()>& keepGoing, FolderReadAheadUse use)
-      : list_(list), keepGoing_(keepGoing), use_(use) {
+  Walker(WalkOutput& out, const StopToken& stop, FolderReadAheadUse use)
+      : out_(out), stop_(stop), use_(use), budget_(BudgetOfThisProcess()) {
+    if (budget_.readAhead == 0) use_ = FolderReadAheadUse::Never;
     if (use_ == FolderReadAheadUse::Always) GoWide();
   }
 
@@ -66,26 +88,23 @@ class Walker {
 
   // path_ names the folder read, with a "/" at its end; place_ is its place in the walk.
   void Enter(FolderRead read) {
-    if (!read.ok) return;
-    if (stopped_ || (keepGoing_ && !keepGoing_())) {
-      stopped_ = true;
-      return;
-    }
+    if (read.error != 0) out_.Unreadable(path_, std::strerror(read.error));
+    if (!read.ok || stop_.AfterFile()) return;
     if (!visited_.insert(read.id).second) return;
     if (ahead_ && !read.subfoldersAsked) ahead_->Ask(place_, read);
     levels_.push_back({std::move(read.folder), path_.size(), read.id});
     if (levels_.back().folder) ++held_;
     const std::size_t level = levels_.size() - 1;
-    Spare(level);
-    // The files met before a subfolder go to the list together, ahead of the subfolder's.
+    Spare(level, budget_.held);
+    // The files met before a subfolder go out together, ahead of the subfolder's.
     std::vector<std::string_view> files;
     place_.push_back(0);
     for (const auto& entry : read.entries) {
-      if (stopped_) break;
+      if (stop_.AfterFile()) break;
       if (entry.kind == DirectoryReader::Kind::File) {
         files.push_back(entry.name);
       } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
-        list_.AppendInFolder(path_, files);
+        if (!files.empty()) out_.Files(path_, files);
         files.clear();
         FolderRead child = ReadChild(level, entry.name);
         path_ += entry.name;
@@ -96,7 +115,7 @@ class Walker {
       }
     }
     place_.pop_back();
-    list_.AppendInFolder(path_, files);
+    if (!files.empty()) out_.Files(path_, files);
     if (levels_.back().folder) --held_;
     levels_.pop_back();
   }
@@ -105,24 +124,54 @@ class Walker {
     if (ahead_) {
       std::optional<FolderRead> read = ahead_->Take(place_);
       if (use_ == FolderReadAheadUse::WhenReadsBlock && ahead_->ReadsSeldomWait()) GoNarrow();
-      if (read) return std::move(*read);
+      // One the threads could not open for want of handles is opened here, with fewer held.
+      if (read && !OutOfHandles(read->error)) return std::move(*read);
     }
-    if (!levels_[level].folder && !Reopen(level)) return {};
-    if (!ahead_ && use_ == FolderReadAheadUse::WhenReadsBlock) {
-      if (watched_ == 0) waitsBefore_ = WaitsOfThisThread();
-      if (++watched_ == kFoldersWatched) {
-        watched_ = 0;
-        // Counted over the previous reads and this one's predecessors; what the list took
-        // meanwhile is memory work and does not wait.
-        if (WaitsOfThisThread() - waitsBefore_ >= kWaitsEnough) GoWide();
+    FolderRead read;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!levels_[level].folder) {
+        const int error = Reopen(level);
+        if (error != 0) {
+          read.error = error;
+          if (OutOfHandles(error) && attempt == 0) {
+            LetGoOfHandles(level);
+            continue;
+          }
+          return read;
+        }
       }
+      WatchForWaits();
+      read = ReadFolder(levels_[level].folder->fd(), name);
+      if (!OutOfHandles(read.error) || attempt > 0) break;
+      LetGoOfHandles(level);
     }
-    return ReadFolder(levels_[level].folder->fd(), name);
+    return read;
+  }
+
+  void WatchForWaits() {
+    if (ahead_ || use_ != FolderReadAheadUse::WhenReadsBlock) return;
+    if (watched_ == 0) waitsBefore_ = WaitsOfThisThread();
+    if (++watched_ == kFoldersWatched) {
+      watched_ = 0;
+      // Counted over the previous reads and this one's predecessors; what the output took
+      // meanwhile is memory work and does not wait.
+      if (WaitsOfThisThread() - waitsBefore_ >= kWaitsEnough) GoWide();
+    }
+  }
+
+  // Out of handles: the reading ahead ends and every folder held but the one in use is closed,
+  // to be opened again on the way back.
+  void LetGoOfHandles(std::size_t inUse) {
+    if (ahead_) {
+      GoNarrow();
+      use_ = FolderReadAheadUse::Never;
+    }
+    Spare(inUse, 0);
   }
 
   void GoWide() {
     ahead_ = std::make_unique<FolderReadAhead>(kReadAheadThreads, kReadAheadWindow,
-                                               kReadAheadHandles);
+                                               budget_.readAhead);
   }
   void GoNarrow() {
     ahead_.reset();
@@ -130,41 +179,46 @@ class Walker {
   }
 
   // Opens a folder of the current path again, from its parent's handle, and makes sure it is
-  // still the folder that was walked.
-  bool Reopen(std::size_t level) {
+  // still the folder that was walked. 0, or the errno.
+  int Reopen(std::size_t level) {
     Level& l = levels_[level];
     int fd;
     if (level == 0) {
       fd = OpenAnyLength(path_.substr(0, l.end), kFolderFlags);
     } else {
-      if (!levels_[level - 1].folder && !Reopen(level - 1)) return false;
+      if (!levels_[level - 1].folder) {
+        const int error = Reopen(level - 1);
+        if (error != 0) return error;
+      }
       const std::size_t from = levels_[level - 1].end;
       const std::string name = path_.substr(from, l.end - 1 - from);
       fd = openat(levels_[level - 1].folder->fd(), name.c_str(), kFolderFlags);
     }
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     auto folder = std::make_shared<const FolderHandle>(fd);
     struct stat st;
-    if (fstat(fd, &st) != 0 || FolderId(st.st_dev, st.st_ino) != l.id) return false;
+    if (fstat(fd, &st) != 0) return errno;
+    // Another folder under the same name: the one walked is not there any more.
+    if (FolderId(st.st_dev, st.st_ino) != l.id) return ENOENT;
     l.folder = std::move(folder);
     ++held_;
-    Spare(level);
-    return true;
+    Spare(level, budget_.held);
+    return 0;
   }
 
-  // Lets go of the uppermost held folders, never the one in use.
-  void Spare(std::size_t inUse) {
-    for (std::size_t i = 0; held_ > kHeldFolders && i < levels_.size(); ++i) {
+  // Lets go of the uppermost held folders down to most of them, never the one in use.
+  void Spare(std::size_t inUse, std::size_t most) {
+    for (std::size_t i = 0; held_ > most && i < levels_.size(); ++i) {
       if (i == inUse || !levels_[i].folder) continue;
       levels_[i].folder.reset();
       --held_;
     }
   }
 
-  FileList& list_;
-  const std::function<bool()>& keepGoing_;
-  const FolderReadAheadUse use_;
-  bool stopped_ = false;
+  WalkOutput& out_;
+  const StopToken& stop_;
+  FolderReadAheadUse use_;
+  const HandleBudget budget_;
   std::string path_;
   FolderPlace place_;
   std::vector<Level> levels_;
@@ -178,8 +232,8 @@ class Walker {
 
 }  // namespace
 
-void WalkFolder(std::string folder, FileList& list, const std::function<bool()>& keepGoing,
+void WalkFolder(std::string folder, WalkOutput& out, const StopToken& stop,
                 FolderReadAheadUse readAhead) {
   if (folder.empty()) return;
-  Walker(list, keepGoing, readAhead).Walk(std::move(folder));
+  Walker(out, stop, readAhead).Walk(std::move(folder));
 }

@@ -1,17 +1,30 @@
 #pragma once
-// The walk behind folder expansion, with the choice of reading folders ahead on threads.
-#include <functional>
+// The walk behind folder expansion: every regular file beneath a folder (links followed), depth
+// first in the file system's order, each real folder once (by the first route that reaches it),
+// dot folders left out, paths of any length.
 #include <string>
+#include <string_view>
+#include <vector>
 
-class FileList;
+class StopToken;
 
 enum class FolderReadAheadUse {
-  WhenReadsBlock,  // begin once the walk is seen waiting for the disk
+  WhenReadsBlock,  // read folders ahead on threads once the walk is seen waiting for the disk
   Never,
   Always,
 };
 
-// Appends every regular file beneath folder to list, depth first in the file system's order,
-// each real folder once, dot folders left out. keepGoing, when set, is asked before each folder.
-void WalkFolder(std::string folder, FileList& list, const std::function<bool()>& keepGoing,
+// Where a walk puts what it finds, in the walk's order, on the walk's thread.
+class WalkOutput {
+ public:
+  virtual ~WalkOutput() = default;
+  // The files of folder (its path, "/" at its end) met before its next subfolder, in order.
+  virtual void Files(std::string_view folder, const std::vector<std::string_view>& names) = 0;
+  // A folder whose files could not all be listed, and the system's reason (UTF-8 or the
+  // locale's character set, as strerror gives it). What was listed of it is listed.
+  virtual void Unreadable(std::string_view folder, const std::string& reason) = 0;
+};
+
+// Walks folder into out. A stop (either level) ends the walk before its next folder.
+void WalkFolder(std::string folder, WalkOutput& out, const StopToken& stop,
                 FolderReadAheadUse readAhead = FolderReadAheadUse::WhenReadsBlock);

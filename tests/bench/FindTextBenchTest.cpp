@@ -1,44 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/BenchRun.h"
 #include "tests/support/TempTree.h"
 
-namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Outcome RunBench(const std::vector<std::string>& args, const TempTree& tree) {
-  std::string command = FINDTEXT_BENCH;
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  const std::string errPath = tree.Path("stderr.txt");
-  command += " 2>" + Quote(errPath);
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    outcome.out.append(buffer, got);
-  outcome.status = WEXITSTATUS(pclose(pipe));
-  std::ifstream err(errPath);
-  std::stringstream text;
-  text << err.rdbuf();
-  outcome.err = text.str();
-  return outcome;
-}
-
-}  // namespace
 
 TEST(BenchCommandLine, PrintsResultsInListOrderAndFiguresOnStderr) {
   TempTree tree;
@@ -51,7 +19,7 @@ TEST(BenchCommandLine, PrintsResultsInListOrderAndFiguresOnStderr) {
     std::vector<std::string> args = {"--codepage", "CP1252", "--text", "needle", single, dir,
                                      tree.Path("missing")};
     if (!when.empty()) args.insert(args.begin(), when);
-    const Outcome outcome = RunBench(args, tree);
+    const BenchRun outcome = RunBench(args, tree);
     EXPECT_EQ(outcome.status, 0) << when;
     EXPECT_EQ(outcome.out, single + "\n" + dir + "/sub/hit\n") << when;
     for (const char* figure : {"files listed: 3", "expanding:", "searching:", "bytes read:",
@@ -63,10 +31,10 @@ TEST(BenchCommandLine, PrintsResultsInListOrderAndFiguresOnStderr) {
 TEST(BenchCommandLine, ExitStatusTellsHowTheRunEnded) {
   TempTree tree;
   const std::string file = tree.File("f", "abc");
-  const Outcome rejected = RunBench({"--text", "*abc", file}, tree);
+  const BenchRun rejected = RunBench({"--text", "*abc", file}, tree);
   EXPECT_EQ(rejected.status, 1);
   EXPECT_NE(rejected.err.find("error: "), std::string::npos);
-  const Outcome skipped = RunBench({"--text", "abc", tree.Folder("d"), file, file + "x"}, tree);
+  const BenchRun skipped = RunBench({"--text", "abc", tree.Folder("d"), file, file + "x"}, tree);
   EXPECT_EQ(skipped.status, 0);
   EXPECT_EQ(skipped.out, file + "\n");
   EXPECT_EQ(RunBench({"--text"}, tree).status, 2);

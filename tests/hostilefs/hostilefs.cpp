@@ -7,6 +7,12 @@
 //   loop/up     a link to ".."
 //   graph/L0..L40  each Li holds links a and b to ../L(i+1); L40 holds f ("needle\n"): 2^40 routes
 //   deep/...    30 folders of 200-byte names, needle.txt ("needle\n") at the bottom
+//   drip/       f0..f3 ("needle\n"), listed one entry a read, each read after 300 ms (a slow share)
+//   hung/       its listing blocks until the file system goes away (a share that never answers)
+//   denied/     cannot be opened (permission denied, even for root)
+//   broken/     lists f ("needle\n"), then its next read fails (an I/O error)
+// The last four are not listed in the root, so that a walk of the root stays quick: they are
+// reached by their paths.
 // Every file is read with direct_io, so the kernel neither caches it nor cuts reads at its size.
 // The extended attribute "user.opens" of a file tells how often it has been opened, so that a
 // test knows when a reader has got to it.
@@ -34,6 +40,9 @@ constexpr int kGraphLevels = 40;
 constexpr int kDeepLevels = 30;
 const std::string kDeepName(200, 'd');
 
+constexpr int kDripFiles = 4;
+constexpr auto kDripDelay = std::chrono::milliseconds(300);
+
 constexpr std::uint64_t kSlowSize = std::uint64_t(1) << 20;
 constexpr std::size_t kSlowPiece = std::size_t(16) << 10;
 constexpr auto kSlowDelay = std::chrono::milliseconds(50);
@@ -60,6 +69,11 @@ enum Kind {
   Slow,
   Huge,
   Liar,
+  DripDir,
+  HungDir,
+  DeniedDir,
+  BrokenDir,
+  SmallFile,  // the files of drip and broken
   KindCount
 };
 
@@ -122,6 +136,17 @@ Node Find(const char* path) {
     if (parts[2] == "b") return {GraphLink, level, 1};
     return {};
   }
+  const char* const folders[] = {"drip", "hung", "denied", "broken"};
+  const Kind folderKinds[] = {DripDir, HungDir, DeniedDir, BrokenDir};
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (top != folders[k]) continue;
+    if (parts.size() == 1) return {folderKinds[k]};
+    if (parts.size() > 2) return {};
+    if (folderKinds[k] == BrokenDir && parts[1] == "f") return {SmallFile};
+    for (int f = 0; folderKinds[k] == DripDir && f < kDripFiles; ++f)
+      if (parts[1] == "f" + std::to_string(f)) return {SmallFile, f};
+    return {};
+  }
   if (top == "deep") {
     const int below = int(parts.size()) - 1;
     for (int k = 1; k <= below && k <= kDeepLevels; ++k)
@@ -140,7 +165,8 @@ std::uint64_t SizeOf(const Node& node) {
     case Huge: return kHugeSize;
     case Liar: return kLiarSize;
     case GraphFile:
-    case DeepFile: return 7;
+    case DeepFile:
+    case SmallFile: return 7;
     default: return 0;
   }
 }
@@ -152,7 +178,8 @@ std::string LinkTarget(const Node& node) {
 
 bool IsFolder(Kind kind) {
   return kind == Root || kind == LoopDir || kind == GraphDir || kind == GraphLevel ||
-         kind == DeepDir;
+         kind == DeepDir || kind == DripDir || kind == HungDir || kind == DeniedDir ||
+         kind == BrokenDir;
 }
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
@@ -186,10 +213,43 @@ int ReadLink(const char* path, char* buffer, size_t size) {
   return 0;
 }
 
-int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+bool Unmounting();
+
+// Blocks until the file system goes away, or for kLongestStall at most.
+void Stall() {
+  const auto giveUp = std::chrono::steady_clock::now() + kLongestStall;
+  while (!Unmounting() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+int OpenDir(const char* path, fuse_file_info*) {
+  const Node node = Find(path);
+  if (node.kind == DeniedDir) return -EACCES;
+  return IsFolder(node.kind) ? 0 : node.kind == Missing ? -ENOENT : -ENOTDIR;
+}
+
+// drip and broken give their entries one a read, by offset: drip waits before each file's,
+// broken fails the read after its file's.
+int ReadDirByOffset(const Node& node, void* buffer, fuse_fill_dir_t fill, off_t offset) {
+  std::vector<std::string> names = {".", ".."};
+  if (node.kind == BrokenDir) names.push_back("f");
+  for (int f = 0; node.kind == DripDir && f < kDripFiles; ++f) names.push_back("f" + std::to_string(f));
+  if (std::size_t(offset) >= names.size()) return node.kind == BrokenDir ? -EIO : 0;
+  if (offset >= 2 && node.kind == DripDir) std::this_thread::sleep_for(kDripDelay);
+  fill(buffer, names[std::size_t(offset)].c_str(), nullptr, offset + 1, fuse_fill_dir_flags(0));
+  return 0;
+}
+
+int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
             fuse_readdir_flags) {
   const Node node = Find(path);
   if (!IsFolder(node.kind)) return node.kind == Missing ? -ENOENT : -ENOTDIR;
+  if (node.kind == DripDir || node.kind == BrokenDir)
+    return ReadDirByOffset(node, buffer, fill, offset);
+  if (node.kind == HungDir) {
+    Stall();
+    return -EIO;
+  }
   std::vector<std::string> names = {".", ".."};
   switch (node.kind) {
     case Root:
@@ -244,12 +304,9 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
     case Endless:
       std::memset(buffer, 'x', size);
       return int(size);
-    case Stalled: {
-      const auto giveUp = std::chrono::steady_clock::now() + kLongestStall;
-      while (!Unmounting() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    case Stalled:
+      Stall();
       return -EIO;
-    }
     case Slow:
       std::this_thread::sleep_for(kSlowDelay);
       return Serve(buffer, std::min(size, kSlowPiece), offset, kSlowSize, [](std::uint64_t p) {
@@ -265,6 +322,7 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
       return Serve(buffer, size, offset, kLiarServed, [](std::uint64_t p) { return needle[p % 6]; });
     case GraphFile:
     case DeepFile:
+    case SmallFile:
       return Serve(buffer, size, offset, 7, [](std::uint64_t p) { return needle[p]; });
     default:
       return -EISDIR;
@@ -298,6 +356,7 @@ int main(int argc, char* argv[]) {
   operations.init = Init;
   operations.getattr = GetAttr;
   operations.readlink = ReadLink;
+  operations.opendir = OpenDir;
   operations.readdir = ReadDir;
   operations.open = Open;
   operations.read = Read;

@@ -16,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/support/BenchRun.h"
 #include "tests/support/RecordingSearchView.h"
 #include "tests/support/TempTree.h"
 #include "platform/AnsiCodePage.h"
@@ -386,4 +387,33 @@ TEST_F(FaultSuite, ClosingDoesNotWaitForTheEngine) {
   EXPECT_TRUE(worker.Finished());
   // Let go "now": the end-of-run steps never came.
   EXPECT_NE(view->Events().back(), "end");
+}
+
+// A low limit on open files: a chain of folders deeper than the limit, walked and searched by
+// findtext-bench under it, every file found, however the folders are read. A folder the walk
+// cannot open would be named on stderr.
+TEST_F(FaultSuite, ALowLimitOnOpenFilesLosesNoFile) {
+  const Strings chain = tree.Chain("chain", 100, 1, "a needle");
+  const Strings deep = tree.Chain("deep", 10000, 1000, "a needle");
+  struct Case {
+    const char* limit;
+    const char* folder;
+    const Strings& files;
+  } cases[] = {
+      {"16", "chain", chain}, {"32", "chain", chain}, {"64", "chain", chain},
+      {"64", "deep", deep},   {"256", "chain", chain},
+  };
+  for (const Case& c : cases) {
+    for (const char* ahead : {"auto", "always"}) {
+      const BenchRun run = RunBench({"--codepage", "CP1252", "--folder-read-ahead", ahead,
+                                     "--text", "needle", tree.Path(c.folder)},
+                                    tree, std::string("ulimit -n ") + c.limit + ";");
+      const std::string what = std::string(c.folder) + " at " + c.limit + ", read ahead " + ahead;
+      EXPECT_EQ(run.status, 0) << what << "\n" << run.err;
+      EXPECT_EQ(run.Figure("files listed"), std::to_string(c.files.size())) << what;
+      EXPECT_EQ(run.found, c.files) << what;
+      EXPECT_EQ(run.err.find("unreadable"), std::string::npos) << what << "\n" << run.err;
+      EXPECT_EQ(run.err.find("skipped"), std::string::npos) << what << "\n" << run.err;
+    }
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A folder made for one test and removed after it, with helpers to fill it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A mkdtemp/mkstemp pattern for a scratch name in $TMPDIR, or in /tmp when it is not set.
 inline std::string ScratchPattern(const std::string& name) {
@@ -48,6 +50,31 @@ class TempTree {
       Link(folder + "/L" + std::to_string(i) + "/a", next);
       Link(folder + "/L" + std::to_string(i) + "/b", next);
     }
+  }
+  // A chain of `levels` folders named "d", one inside the other, made through handles so that it
+  // may go deeper than a path can name, with a file "f" holding content in every `every`-th
+  // folder. The files' paths, from the top down.
+  std::vector<std::string> Chain(const std::string& relative, int levels, int every,
+                                 const std::string& content) const {
+    std::string path = Folder(relative);
+    std::vector<std::string> files;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= levels && fd >= 0; ++level) {
+      mkdirat(fd, "d", 0755);
+      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+      path += "/d";
+      if (level % every != 0) continue;
+      const int file = openat(fd, "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (file < 0 || write(file, content.data(), content.size()) != ssize_t(content.size()))
+        throw std::runtime_error("cannot write a file of the chain");
+      close(file);
+      files.push_back(path + "/f");
+    }
+    if (fd < 0) throw std::runtime_error("cannot make the chain");
+    close(fd);
+    return files;
   }
   std::string Folder(const std::string& relative) const {
     MakeParents(relative + "/x");

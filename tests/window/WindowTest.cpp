@@ -59,6 +59,11 @@ const std::string& WindowTest::BigFile() {
 }
 
 void WindowTest::Drop(const std::vector<std::string>& paths) {
+  DropAndGoOn(paths);
+  ASSERT_TRUE(WaitFor([this] { return !form->Dropping(); })) << "the drop was not taken in";
+}
+
+void WindowTest::DropAndGoOn(const std::vector<std::string>& paths) {
   QMimeData mime;
   QList<QUrl> urls;
   for (const std::string& path : paths) urls.append(FileUrlOfPath(path));

@@ -43,8 +43,11 @@ class WindowTest : public ::testing::Test {
   // A large file without the fixture's search texts, made once for all tests.
   static const std::string& BigFile();
 
-  // Drops local file URLs of paths onto the window, in this order.
+  // Drops local file URLs of paths onto the window, in this order, and waits until the window
+  // has taken them in.
   void Drop(const std::vector<std::string>& paths);
+  // The same without waiting: the drop is walked while the test goes on.
+  void DropAndGoOn(const std::vector<std::string>& paths);
   void Start(const QString& text);
   // Waits (events processed) until the run's worker has ended and the window has ended the run.
   bool WaitForRunEnd();

@@ -5,19 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include "tests/support/TempTree.h"
 #include "search/FileList.h"
 #include "search/walk/FolderWalk.h"
+#include "tests/support/StoppingOutput.h"
 
 using Strings = std::vector<std::string>;
 
 namespace {
 
-Strings Walk(const std::string& folder, FolderReadAheadUse use,
-             const std::function<bool()>& keepGoing = nullptr) {
-  FileList list;
-  WalkFolder(folder, list, keepGoing, use);
-  return list.Slice(0, SIZE_MAX);
+// The walk stopped after `batches` batches of files, or not at all.
+Strings Walk(const std::string& folder, FolderReadAheadUse use, int batches = INT_MAX) {
+  StoppingOutput out(batches);
+  WalkFolder(folder, out, out.stop, use);
+  return out.list.Slice(0, SIZE_MAX);
 }
 
 // A wide, deep and tangled tree: what the threads read ahead must be taken in the walk's order,
@@ -75,11 +78,8 @@ TEST(FolderReadAhead, ListsWhatTheWalkAloneLists) {
 TEST(FolderReadAhead, AWalkEndedEarlyKeepsTheSameFirstPaths) {
   TempTree tree;
   MakeTangledTree(tree);
-  for (int folders : {0, 1, 7, 40, 150}) {
-    int asked = 0;
-    const Strings alone = Walk(tree.Root(), FolderReadAheadUse::Never, [&] { return asked++ < folders; });
-    asked = 0;
-    EXPECT_EQ(Walk(tree.Root(), FolderReadAheadUse::Always, [&] { return asked++ < folders; }), alone)
-        << folders;
+  for (int batches : {0, 1, 7, 40, 150}) {
+    const Strings alone = Walk(tree.Root(), FolderReadAheadUse::Never, batches);
+    EXPECT_EQ(Walk(tree.Root(), FolderReadAheadUse::Always, batches), alone) << batches;
   }
 }

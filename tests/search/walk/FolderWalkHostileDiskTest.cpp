@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/FileOpener.h"
+#include "tests/support/BenchRun.h"
 #include "tests/support/TempTree.h"
 #include "search/walk/DroppedItem.h"
 #include "search/FileList.h"
@@ -22,44 +23,8 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-struct BenchRun {
-  int status;
-  Strings found;     // stdout, one path a line
-  std::string err;   // figures and skipped files
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// findtext-bench killed after 60 s: a walk that never ends fails instead of hanging the suite.
 BenchRun Bench(const std::string& text, const std::string& path, const TempTree& tree) {
-  const std::string errPath = tree.Path("stderr.txt");
-  const std::string command = "timeout -s KILL 60 " + Quote(FINDTEXT_BENCH) +
-                              " --codepage CP1252 --text " + Quote(text) + " " + Quote(path) +
-                              " 2>" + Quote(errPath);
-  BenchRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    out.append(buffer, got);
-  run.status = WEXITSTATUS(pclose(pipe));
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) run.found.push_back(line);
-  std::stringstream err;
-  err << std::ifstream(errPath).rdbuf();
-  run.err = err.str();
-  return run;
-}
-
-std::string Figure(const std::string& err, const std::string& name) {
-  const std::size_t at = err.find(name + ": ");
-  if (at == std::string::npos) return "";
-  const std::size_t from = at + name.size() + 2;
-  return err.substr(from, err.find('\n', from) - from);
+  return RunBench({"--codepage", "CP1252", "--text", text, path}, tree);
 }
 
 // Makes folders one inside the other, each opened from its parent (a path beyond PATH_MAX
@@ -105,7 +70,7 @@ TEST(HostileDisk, LinkGraphsCostWhatTheRealTreeCosts) {
   for (const Case& c : cases) {
     const BenchRun run = Bench("needle", tree.Path(c.dropped), tree);
     EXPECT_EQ(run.status, 0) << c.dropped << "\n" << run.err;
-    EXPECT_EQ(Figure(run.err, "files listed"), std::to_string(c.listed)) << c.dropped;
+    EXPECT_EQ(run.Figure("files listed"), std::to_string(c.listed)) << c.dropped;
     ASSERT_EQ(run.found.size(), c.listed) << c.dropped;
   }
   // The route taken is a real one: the file is found through it.
@@ -120,7 +85,7 @@ TEST(HostileDisk, PathsBeyondTheSystemsLimitAreWalkedAndSearched) {
   const std::string deep = MakeDeep(tree.Folder("top"), names, "a needle at the bottom");
   ASSERT_GT(deep.size(), std::size_t(PATH_MAX));
   const BenchRun run = Bench("needle", tree.Path("top"), tree);
-  EXPECT_EQ(Figure(run.err, "files listed"), "1") << run.err;
+  EXPECT_EQ(run.Figure("files listed"), "1") << run.err;
   EXPECT_EQ(run.found, Strings{deep});
 
   // Dropped by itself, the long path is taken and searched too; one whose folder is gone is

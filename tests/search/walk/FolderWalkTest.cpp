@@ -15,6 +15,8 @@
 #include "tests/support/TempTree.h"
 #include "search/FileList.h"
 #include "search/FindTools.h"
+#include "search/walk/FolderWalk.h"
+#include "tests/support/StoppingOutput.h"
 
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
@@ -112,20 +114,16 @@ TEST(FindAllFiles, AWalkTheCallerEndsKeepsWhatItListed) {
   for (const char* name : {"1", "a/2", "a/b/3", "c/4", "d/5"}) tree.File(name, "x");
   const Strings whole = Expand(tree.Root());
   ASSERT_EQ(whole.size(), 5u);
-  // Asked before each folder: ending at the k-th folder leaves the list as it was then.
-  for (int folders = 0; folders <= 6; ++folders) {
-    FileList list;
-    int asked = 0;
-    TFindTools().FindAllFiles(tree.Root(), list, [&] { return asked++ < folders; });
-    const Strings listed = list.Slice(0, SIZE_MAX);
-    EXPECT_EQ(listed, Strings(whole.begin(), whole.begin() + listed.size())) << folders;
-    if (folders == 0) {
-      EXPECT_TRUE(listed.empty());
-    }
-    if (folders >= 5) {
+  // Stopped after the k-th batch of files: the list is what the walk listed until then.
+  for (int batches = 0; batches <= 6; ++batches) {
+    StoppingOutput out(batches);
+    WalkFolder(tree.Root(), out, out.stop);
+    const Strings listed = out.list.Slice(0, SIZE_MAX);
+    EXPECT_EQ(listed, Strings(whole.begin(), whole.begin() + listed.size())) << batches;
+    EXPECT_EQ(out.taken, std::min(batches, 5)) << "went on after the stop";
+    if (batches >= 5) {
       EXPECT_EQ(listed, whole);
     }
-    EXPECT_LE(asked, folders + 1) << "asked again after it said to stop";
   }
 }
 

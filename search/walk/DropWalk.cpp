@@ -1,0 +1,85 @@
+#include "search/walk/DropWalk.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "search/FileList.h"
+#include "search/StopToken.h"
+
+struct DropWalk::State {
+  std::vector<std::string> paths;
+  std::shared_ptr<FileList> list;
+  FolderReadAheadUse readAhead;
+  std::function<void()> done;
+  StopToken stop;
+  std::atomic<bool> finished{false};
+  mutable std::mutex mutex;  // guards what follows, and the call of done against Abandon
+  std::optional<FileList::Growing> growing;
+  bool abandoned = false;
+  std::vector<UnreadableFolder> unreadable;
+};
+
+DropWalk::DropWalk(std::vector<std::string> paths, std::shared_ptr<FileList> list,
+                   FolderReadAheadUse readAhead, std::function<void()> done)
+    : state_(std::make_shared<State>()) {
+  State& s = *state_;
+  s.paths = std::move(paths);
+  s.list = std::move(list);
+  s.readAhead = readAhead;
+  s.done = std::move(done);
+  s.growing.emplace(*s.list);  // before the thread starts: a run started now already waits
+  thread_ = std::thread([state = state_] { Run(state); });
+}
+
+DropWalk::~DropWalk() {
+  Stop();
+  Wait();
+}
+
+void DropWalk::Stop() { state_->stop.Request(StopToken::Level::Now); }
+
+void DropWalk::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool DropWalk::Finished() const { return state_->finished.load(std::memory_order_acquire); }
+
+bool DropWalk::Abandon(std::chrono::milliseconds wait) {
+  Stop();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!Finished() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (Finished()) {
+    Wait();
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->abandoned = true;
+    state_->growing.reset();
+  }
+  thread_.detach();
+  return false;
+}
+
+std::vector<UnreadableFolder> DropWalk::Unreadable() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->unreadable;
+}
+
+void DropWalk::Run(const std::shared_ptr<State>& state) {
+  State& s = *state;
+  std::vector<UnreadableFolder> unreadable;
+  for (const std::string& path : s.paths) {
+    if (s.stop.AfterFile()) break;
+    TakeDroppedItem(path, *s.list, s.stop, s.readAhead, &unreadable);
+  }
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.unreadable = std::move(unreadable);
+  s.growing.reset();
+  s.finished.store(true, std::memory_order_release);
+  if (!s.abandoned && s.done) s.done();
+}

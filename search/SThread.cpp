@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/ThreadWaits.h"
 #include "search/read/ContentReader.h"
 #include "search/FileSource.h"
 #include "search/match/MatcherFactory.h"
@@ -65,10 +66,7 @@ void SThread::WaitFor() {
 
 bool SThread::Abandon(std::chrono::milliseconds wait) {
   Stop(StopToken::Level::Now);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!Finished() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (Finished()) {
+  if (AwaitFlag(state_->finished, wait)) {
     WaitFor();
     return true;
   }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/ThreadWaits.h"
 #include "search/FileList.h"
 #include "search/StopToken.h"
 
@@ -49,10 +50,7 @@ bool DropWalk::Finished() const { return state_->finished.load(std::memory_order
 
 bool DropWalk::Abandon(std::chrono::milliseconds wait) {
   Stop();
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!Finished() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (Finished()) {
+  if (AwaitFlag(state_->finished, wait)) {
     Wait();
     return true;
   }

@@ -48,12 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pattern = random_pattern::Pattern(pick);
     for (std::string& c : contents) c = random_pattern::Content(pick);
   }
-  std::unique_ptr<MatcherPaths> paths;
-  try {
-    paths = std::make_unique<MatcherPaths>(pattern);
-  } catch (const boost::regex_error&) {
-    return 0;
-  }
+  const std::unique_ptr<MatcherPaths> paths = MatcherPaths::Of(pattern);
+  if (!paths) return 0;
   for (const std::string& content : contents) {
     const std::string disagreement = paths->Disagreement(content, seams);
     if (disagreement.empty()) continue;

@@ -7,6 +7,7 @@
 // never hold back content Boost matches. Free of any test framework, for tests and fuzz targets.
 #include <memory>
 #include <optional>
+#include <boost/regex.hpp>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,15 @@ class MatcherPaths {
         filtered_(plan_.Compiled(), true, plan_.Prefilter()) {
     if (plan_.Exact()) exact_ = std::make_unique<StreamingMatcher>(plan_.Exact());
     if (plan_.Prefilter()) filter_ = std::make_unique<StreamingMatcher>(plan_.Prefilter());
+  }
+
+  // The same, or nullptr where Boost rejects the pattern.
+  static std::unique_ptr<MatcherPaths> Of(const std::string& pattern) {
+    try {
+      return std::make_unique<MatcherPaths>(pattern);
+    } catch (const boost::regex_error&) {
+      return nullptr;
+    }
   }
 
   bool Translated() const { return exact_ != nullptr; }

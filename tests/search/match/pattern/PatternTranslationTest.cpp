@@ -115,13 +115,8 @@ TEST(PatternTranslation, EqualsBoostOverRandomPatterns) {
   int translated = 0, compared = 0, matches = 0;
   for (int k = 0; k < 4000; ++k) {
     const std::string pattern = random_pattern::Pattern(pick);
-    std::unique_ptr<MatcherPaths> paths;
-    try {
-      paths = std::make_unique<MatcherPaths>(pattern);
-    } catch (const boost::regex_error&) {
-      continue;
-    }
-    if (!paths->Translated()) continue;
+    const std::unique_ptr<MatcherPaths> paths = MatcherPaths::Of(pattern);
+    if (!paths || !paths->Translated()) continue;
     ++translated;
     for (int c = 0; c < 6; ++c) {
       const std::string content = random_pattern::Content(pick);
@@ -175,13 +170,8 @@ TEST(PatternPrefilterTranslation, NeverHoldsBackContentBoostMatches) {
     if (pick(4) == 0) construct += pick(2) ? "++" : "*+";
     const std::string pattern =
         random_pattern::Alternation(pick, 1) + construct + random_pattern::Alternation(pick, 1);
-    std::unique_ptr<MatcherPaths> paths;
-    try {
-      paths = std::make_unique<MatcherPaths>(pattern);
-    } catch (const boost::regex_error&) {
-      continue;
-    }
-    if (!paths->Filtered()) continue;
+    const std::unique_ptr<MatcherPaths> paths = MatcherPaths::Of(pattern);
+    if (!paths || !paths->Filtered()) continue;
     ++filtered;
     for (int c = 0; c < 6; ++c) {
       const std::string content = random_pattern::Content(pick);

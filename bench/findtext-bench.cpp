@@ -10,7 +10,9 @@
 // the files as they are listed and waits for the rest. Without it the whole drop is walked
 // first. Either way the run searches the same files and finds the same results.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "platform/AnsiCodePage.h"
+#include "platform/FileOpener.h"
 #include "platform/TextCodec.h"
 #include "search/FileList.h"
 #include "search/walk/DropWalk.h"
@@ -42,7 +45,7 @@ class PrintingSink final : public RunSink {
   void SetMaximum(long long) override {}
   void SetPosition(long long) override {}
   void RunEnded() override {}
-  void FileSkipped(const std::string& path, const std::string& reason) override {
+  void FileSkipped(const std::string& path, const std::string& reason, Skip) override {
     std::fprintf(stderr, "skipped: %s: %s\n", path.c_str(), reason.c_str());
   }
   void RunFailed(const std::string& message) override {
@@ -90,9 +93,10 @@ int main(int argc, char** argv) {
       searchWhileDropping = true;
     } else if (arg == "--threads") {
       if (i + 1 >= argc) return Usage();
+      const char* value = argv[++i];
       char* end = nullptr;
-      const long n = std::strtol(argv[++i], &end, 10);
-      if (*end != 0 || n < 0 || n > 64) return Usage();
+      const long n = std::strtol(value, &end, 10);
+      if (end == value || *end != 0 || n < 0 || n > 64) return Usage();
       helpers = int(n);
     } else if (arg == "--folder-read-ahead") {
       if (i + 1 >= argc) return Usage();
@@ -123,6 +127,16 @@ int main(int argc, char** argv) {
     }
   }
   if (!haveText || paths.empty()) return Usage();
+
+  // A path that names nothing is skipped, as the window skips it, and said: the exit status
+  // tells (3) when nothing else went wrong.
+  bool missing = false;
+  for (const std::string& path : paths) {
+    struct stat st;
+    if (StatAnyLength(path, st) == 0) continue;
+    std::fprintf(stderr, "not found: %s: %s\n", path.c_str(), std::strerror(errno));
+    missing = true;
+  }
 
   // The text as it would be typed into the window.
   auto query = std::make_shared<const Query>(DecodeUtf8(text), utf8);
@@ -190,5 +204,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error: %s\n", failure.c_str());
     return 1;
   }
-  return 0;
+  return missing ? 3 : 0;
 }

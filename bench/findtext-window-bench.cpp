@@ -2,12 +2,15 @@
 // text, presses Enter and waits for the run to end, while a probe thread measures how long the
 // event loop takes to answer an event posted every 10 ms.
 //   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] [--grab-popup PNG]
-//                         [--grab-report PNG] [--close-after MS] --text TEXT PATH...
+//                         [--grab-report PNG] [--close-after MS] [--print-results]
+//                         --text TEXT PATH...
 // stderr: files listed, seconds dropping and from Enter to run end, results, and the worst and
 // median latency of the event loop during the run. With --close-after, the window is closed that
 // long after Enter, and the time the close took is printed instead; the program then ends as
 // findtext does. --grab-popup opens the popup menu on the first result after the run and grabs
 // it; --grab-report grabs the last message box the run showed (instead of waiting for a click).
+// --print-results prints the results list once the run has ended, one path a line, as
+// findtext-bench prints its results. A relative PATH is taken from the working folder.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -16,11 +19,15 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,10 +73,21 @@ class LatencyProbe : public QObject {
   }
 };
 
+std::string WorkingFolder() {
+  std::string folder(4096, '\0');
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) return ".";
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] "
-               "[--grab-popup PNG] [--grab-report PNG] [--close-after MS] --text TEXT PATH...\n");
+               "[--grab-popup PNG] [--grab-report PNG] [--close-after MS] [--print-results] "
+               "--text TEXT PATH...\n");
   return 2;
 }
 
@@ -79,13 +97,16 @@ int main(int argc, char** argv) {
   FindTextApplication application(argc, argv);
   bool utf8 = false;
   bool haveText = false;
+  bool printResults = false;
   QString text;
   QString grab, grabPopup, grabReport;
   int closeAfterMs = -1;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--utf8") {
+    if (arg == "--print-results") {
+      printResults = true;
+    } else if (arg == "--utf8") {
       utf8 = true;
     } else if (arg == "--codepage" || arg == "--text" || arg == "--grab" ||
                arg == "--grab-popup" || arg == "--grab-report" || arg == "--close-after") {
@@ -113,7 +134,8 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
-      paths.push_back(arg);
+      // A drop names its files by absolute URLs: a relative path is the working folder's.
+      paths.push_back(arg[0] == '/' ? arg : WorkingFolder() + "/" + arg);
     }
   }
   if (!haveText || paths.empty()) return Usage();
@@ -211,6 +233,14 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "event loop latency: worst %.2f ms, median %.2f ms (%zu probes)\n",
                  latencies.back(), latencies[latencies.size() / 2], latencies.size());
+  }
+  if (printResults) {
+    for (int row = 0; row < form.LISTBItems()->Count(); ++row) {
+      const std::string path = form.LISTBItems()->Item(row);
+      std::fwrite(path.data(), 1, path.size(), stdout);
+      std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
   }
   if (!grab.isEmpty() && !form.grab().save(grab)) {
     std::fprintf(stderr, "findtext-window-bench: cannot write %s\n", qPrintable(grab));

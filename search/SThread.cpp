@@ -1,6 +1,8 @@
 #include "search/SThread.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <memory>
 
@@ -36,7 +38,53 @@ bool ItemToSearch(const FileSource& files, std::size_t i, std::string& path, con
   }
 }
 
+// The run's matchers, planned on a thread of their own: an engine may take long over a pattern,
+// or never finish (a defect of the library), and a stop must not wait for it. A plan a stopped
+// run let go ends on its own, holding what it uses.
+struct Planning {
+  std::shared_ptr<const Query> query;
+  std::shared_ptr<const StopToken> stop;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::unique_ptr<MatcherFactory> matchers;
+  std::string failure;
+};
+
+void Plan(const std::shared_ptr<Planning>& planning) {
+  std::unique_ptr<MatcherFactory> matchers;
+  std::string failure;
+  try {
+    matchers = std::make_unique<MatcherFactory>(*planning->query, planning->stop.get());
+  } catch (const std::exception& error) {
+    // The engine's message may quote the text, in the run's encoding.
+    failure = planning->query->Shown(error.what());
+  }
+  std::lock_guard<std::mutex> lock(planning->mutex);
+  planning->matchers = std::move(matchers);
+  planning->failure = std::move(failure);
+  planning->done = true;
+  planning->ended.notify_all();
+}
+
 }  // namespace
+
+// False when a stop came first.
+bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
+                      std::string& failure) {
+  auto planning = std::make_shared<Planning>();
+  planning->query = state.query;
+  planning->stop = state.stop;
+  std::thread([planning] { Plan(planning); }).detach();
+  std::unique_lock<std::mutex> lock(planning->mutex);
+  while (!planning->done) {
+    planning->ended.wait_for(lock, kGrowingListWait);
+    if (!planning->done && state.stop->AfterFile()) return false;
+  }
+  matchers = std::move(planning->matchers);
+  failure = std::move(planning->failure);
+  return true;
+}
 
 SThread::SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view)
     : state_(std::make_shared<State>()), helpers_(ReadAhead::HelpersForThisMachine()) {
@@ -75,19 +123,13 @@ bool SThread::Abandon(std::chrono::milliseconds wait) {
 }
 
 void SThread::Execute(State& state, unsigned helpers) {
-  const Query& query = *state.query;
   const FileSource& files = *state.view.files;
   RunSink& sink = *state.view.sink;
   const StopToken& stop = *state.stop;
 
   std::unique_ptr<MatcherFactory> matchers;
   std::string failure;
-  try {
-    matchers = std::make_unique<MatcherFactory>(query);
-  } catch (const std::exception& error) {
-    // The engine's message may quote the text, in the run's encoding.
-    failure = query.Shown(error.what());
-  }
+  if (!Planned(state, matchers, failure) && stop.Now()) return;
 
   const std::size_t count = files.Count();
   sink.SetMaximum(count > 0 ? static_cast<long long>(count) - 1 : 0);
@@ -108,7 +150,9 @@ void SThread::Execute(State& state, unsigned helpers) {
         if (stop.Now()) return;  // the owner has gone: no end-of-run steps
         if (outcome.verdict == Verdict::Stopped) break;
         if (outcome.verdict == Verdict::GaveUp || outcome.verdict == Verdict::Unreadable)
-          sink.FileSkipped(path, outcome.reason);
+          sink.FileSkipped(path, outcome.reason,
+                           outcome.verdict == Verdict::GaveUp ? RunSink::Skip::Undecided
+                                                              : RunSink::Skip::Unreadable);
         // The name is read again for the report; a list cleared meanwhile ends the run.
         if (outcome.verdict == Verdict::Match) {
           if (!files.At(i, path)) break;

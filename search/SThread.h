@@ -17,6 +17,8 @@
 extern std::string SearchText;
 extern int Utf8Mode;
 
+class MatcherFactory;
+
 class SThread {
  public:
   SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view);
@@ -62,6 +64,8 @@ class SThread {
     std::atomic<std::uint64_t> warmedFiles{0};
   };
   static void Execute(State& state, unsigned helpers);
+  static bool Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
+                      std::string& failure);
 
   std::shared_ptr<State> state_;
   std::thread thread_;

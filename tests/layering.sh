@@ -13,8 +13,8 @@ allowed() {
   local vocabulary='search/(Query|StopToken|FileSource|FileList)\.h'
   case "$1" in
     platform) echo '^platform/' ;;
-    search/match/plain) echo "^(platform/|search/match/plain/|search/match/ContentMatcher\.h$)" ;;
-    search/match/pattern) echo "^(platform/|search/match/(pattern|plain)/|search/match/ContentMatcher\.h$)" ;;
+    search/match/plain) echo "^(platform/|search/match/plain/|search/match/ContentMatcher\.h$|$vocabulary$)" ;;
+    search/match/pattern) echo "^(platform/|search/match/(pattern|plain)/|search/match/ContentMatcher\.h$|$vocabulary$)" ;;
     search/match) echo "^(platform/|search/match/|$vocabulary$)" ;;
     search/read) echo "^(platform/|search/read/|search/match/|$vocabulary$)" ;;
     search/walk) echo "^(platform/|search/walk/|$vocabulary$)" ;;

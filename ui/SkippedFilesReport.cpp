@@ -23,9 +23,19 @@ void AddRest(QString& text, std::size_t count, std::size_t shown) {
 }  // namespace
 
 QString SkippedFilesReport(const WindowRunSink::Report& report) {
-  QString text = QStringLiteral("有 %1 个文件无法读取，未被搜索：").arg(report.skippedCount);
-  for (const auto& [path, reason] : report.skipped) AddLine(text, path, reason);
-  AddRest(text, report.skippedCount, report.skipped.size());
+  QString text;
+  if (report.skippedCount > 0) {
+    text = QStringLiteral("有 %1 个文件无法读取，未被搜索：").arg(report.skippedCount);
+    for (const auto& [path, reason] : report.skipped) AddLine(text, path, reason);
+    AddRest(text, report.skippedCount, report.skipped.size());
+  }
+  if (report.undecidedCount > 0) {
+    if (!text.isEmpty()) text += QStringLiteral("\n\n");
+    text += QStringLiteral("有 %1 个文件已读取，但未能判断是否包含所查找的文字：")
+                .arg(report.undecidedCount);
+    for (const auto& [path, reason] : report.undecided) AddLine(text, path, reason);
+    AddRest(text, report.undecidedCount, report.undecided.size());
+  }
   return text;
 }
 
@@ -43,6 +53,7 @@ QString SkipReasonText(const std::string& reason) {
   // search/PatternMatcher.cpp).
   if (reason == "not a regular file") return QStringLiteral("不是普通文件");
   if (reason == "out of memory") return QStringLiteral("内存不足");
+  if (reason == "too large for a pattern search") return QStringLiteral("太大，无法按正则表达式查找");
   // strerror's text is in the character set of the locale's LC_CTYPE, which need not be UTF-8.
   try {
     const TextCodec codec(nl_langinfo(CODESET));

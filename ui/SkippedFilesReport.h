@@ -1,8 +1,10 @@
 #pragma once
 // The text that tells, once a run has ended, which listed files could not be read:
 // "有 N 个文件无法读取，未被搜索：", one line "<path>：<reason>" per file (at most
-// WindowRunSink::kSkippedKept), then "……另有 M 个" for the rest. It is a notice, shown with
-// ShowNoticeBox as it is.
+// WindowRunSink::kSkippedKept), then "……另有 M 个" for the rest; and, in words of their own,
+// which were read but could not be decided (the expression engine gave up on them):
+// "有 N 个文件已读取，但未能判断是否包含所查找的文字：" and the same lines. It is a notice, shown
+// with ShowNoticeBox as it is.
 #include <QString>
 #include <string>
 #include <vector>

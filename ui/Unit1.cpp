@@ -256,7 +256,7 @@ void TForm1::EndRun() {
   worker_.reset();
   sink_.reset();
   if (!report.failure.empty()) ShowExceptionBox(QString::fromStdString(report.failure));
-  if (report.skippedCount > 0) ShowNoticeBox(SkippedFilesReport(report));
+  if (report.skippedCount + report.undecidedCount > 0) ShowNoticeBox(SkippedFilesReport(report));
 }
 
 void TForm1::StopWorker() {

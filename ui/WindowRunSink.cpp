@@ -34,10 +34,11 @@ void WindowRunSink::SetPosition(long long value) {
 
 void WindowRunSink::RunEnded() { Announce(nullptr, "SearchEnded"); }
 
-void WindowRunSink::FileSkipped(const std::string& path, const std::string& reason) {
+void WindowRunSink::FileSkipped(const std::string& path, const std::string& reason, Skip why) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (report_.skipped.size() < kSkippedKept) report_.skipped.emplace_back(path, reason);
-  ++report_.skippedCount;
+  auto& kept = why == Skip::Undecided ? report_.undecided : report_.skipped;
+  if (kept.size() < kSkippedKept) kept.emplace_back(path, reason);
+  ++(why == Skip::Undecided ? report_.undecidedCount : report_.skippedCount);
 }
 
 void WindowRunSink::RunFailed(const std::string& message) {

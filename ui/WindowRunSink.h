@@ -24,8 +24,11 @@ class WindowRunSink final : public RunSink {
  public:
   // What the run could not do, collected for the report at its end.
   struct Report {
-    std::vector<std::pair<std::string, std::string>> skipped;  // path and reason, the first few
+    // Path and reason, the first few of each kind, and how many there were.
+    std::vector<std::pair<std::string, std::string>> skipped;    // could not be read
     std::size_t skippedCount = 0;
+    std::vector<std::pair<std::string, std::string>> undecided;  // read, the engine gave up
+    std::size_t undecidedCount = 0;
     std::string failure;  // the error that ended the run, if any (UTF-8)
   };
   static constexpr std::size_t kSkippedKept = 20;
@@ -48,7 +51,7 @@ class WindowRunSink final : public RunSink {
   void SetMaximum(long long value) override;
   void SetPosition(long long value) override;
   void RunEnded() override;
-  void FileSkipped(const std::string& path, const std::string& reason) override;
+  void FileSkipped(const std::string& path, const std::string& reason, Skip why) override;
   void RunFailed(const std::string& message) override;
 
  private:

@@ -5,7 +5,8 @@
 #include "search/match/plain/BytePlainMatcher.h"
 #include "search/match/plain/PlainMatcher.h"
 
-MatcherFactory::MatcherFactory(const Query& query) : query_(query) {
+MatcherFactory::MatcherFactory(const Query& query, const StopToken* stop)
+    : query_(query), stop_(stop) {
   if (query.PatternMode())
     pattern_ = std::make_shared<PatternPlan>(query.Text());
   else
@@ -15,7 +16,7 @@ MatcherFactory::MatcherFactory(const Query& query) : query_(query) {
 MatcherFactory::~MatcherFactory() = default;
 
 std::unique_ptr<ContentMatcher> MatcherFactory::New(Thread thread) const {
-  if (pattern_) return pattern_->New(thread == Thread::Worker);
+  if (pattern_) return pattern_->New(thread == Thread::Worker, stop_);
   if (bytes_) return std::make_unique<BytePlainMatcher>(bytes_);
   return std::make_unique<PlainMatcher>(query_.Wide(), query_.Codec());
 }

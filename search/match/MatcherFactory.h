@@ -9,11 +9,13 @@
 class Query;
 class BytePlainSearch;
 class PatternPlan;
+class StopToken;
 
 class MatcherFactory {
  public:
-  // Throws the engine's regex_error for a pattern it rejects. The query outlives the factory.
-  explicit MatcherFactory(const Query& query);
+  // Throws the engine's regex_error for a pattern it rejects. The query outlives the factory,
+  // and so does stop, which (when given) ends the worker's engine in the middle of a file.
+  explicit MatcherFactory(const Query& query, const StopToken* stop = nullptr);
   ~MatcherFactory();
 
   // A matcher for the worker's thread, or for a helper's (which leaves to the worker the files
@@ -23,6 +25,7 @@ class MatcherFactory {
 
  private:
   const Query& query_;
+  const StopToken* stop_;
   std::shared_ptr<const PatternPlan> pattern_;
   std::shared_ptr<const BytePlainSearch> bytes_;
 };

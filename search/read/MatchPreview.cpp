@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WideText.h"
 #include "search/match/ContentMatcher.h"
+#include "search/match/pattern/PatternComments.h"
 #include "search/read/ContentReader.h"
 #include "search/Query.h"
 #include "search/StopToken.h"
@@ -79,7 +80,7 @@ std::optional<MatchPreview> PatternPreview(const std::string& content, const Que
   const TextCodec& codec = query.Codec();
   boost::smatch match;
   try {
-    const boost::regex expression("(" + query.Text() + ")");
+    const boost::regex expression("(" + WithoutHangingComments(query.Text()) + ")");
     if (!boost::regex_search(content, match, expression)) return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;  // rejected or too costly: the run reported it already

@@ -7,7 +7,6 @@
 #include "tests/support/BenchRun.h"
 #include "tests/support/TempTree.h"
 
-
 TEST(BenchCommandLine, PrintsResultsInListOrderAndFiguresOnStderr) {
   TempTree tree;
   const std::string dir = tree.Folder("dir");
@@ -20,7 +19,7 @@ TEST(BenchCommandLine, PrintsResultsInListOrderAndFiguresOnStderr) {
                                      tree.Path("missing")};
     if (!when.empty()) args.insert(args.begin(), when);
     const BenchRun outcome = RunBench(args, tree);
-    EXPECT_EQ(outcome.status, 0) << when;
+    EXPECT_EQ(outcome.status, 3) << when;  // the missing path
     EXPECT_EQ(outcome.out, single + "\n" + dir + "/sub/hit\n") << when;
     for (const char* figure : {"files listed: 3", "expanding:", "searching:", "bytes read:",
                                "peak resident memory:"})
@@ -34,13 +33,28 @@ TEST(BenchCommandLine, ExitStatusTellsHowTheRunEnded) {
   const BenchRun rejected = RunBench({"--text", "*abc", file}, tree);
   EXPECT_EQ(rejected.status, 1);
   EXPECT_NE(rejected.err.find("error: "), std::string::npos);
-  const BenchRun skipped = RunBench({"--text", "abc", tree.Folder("d"), file, file + "x"}, tree);
-  EXPECT_EQ(skipped.status, 0);
-  EXPECT_EQ(skipped.out, file + "\n");
+  // A path that names nothing is skipped as the window skips it, and said, with status 3.
+  const BenchRun missing = RunBench({"--text", "abc", tree.Folder("d"), file, file + "x"}, tree);
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.out, file + "\n");
+  EXPECT_NE(missing.err.find("not found: " + file + "x: "), std::string::npos) << missing.err;
+  EXPECT_EQ(RunBench({"--text", "abc", tree.Folder("d"), file}, tree).status, 0);
   EXPECT_EQ(RunBench({"--text"}, tree).status, 2);
+  EXPECT_EQ(RunBench({"--threads", "", "--text", "a", file}, tree).status, 2);
+  EXPECT_EQ(RunBench({"--threads", "x", "--text", "a", file}, tree).status, 2);
   EXPECT_EQ(RunBench({file}, tree).status, 2);
   EXPECT_EQ(RunBench({"--bogus", "--text", "a", file}, tree).status, 2);
   EXPECT_EQ(RunBench({"--codepage", "NO-SUCH-PAGE", "--text", "a", file}, tree).status, 2);
+}
+
+// An engine's message quotes the pattern in the code page, where a character the code page lacks
+// has a stand-in: the text as typed follows it.
+TEST(BenchCommandLine, AnErrorShowsTheTextAsTyped) {
+  TempTree tree;
+  const std::string file = tree.File("f", "abc");
+  const BenchRun run = RunBench({"--codepage", "CP936", "--text", "*\xF0\x9F\x98\x80", file}, tree);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("[the text as typed: *\xF0\x9F\x98\x80]"), std::string::npos) << run.err;
 }
 
 TEST(BenchCommandLine, TakesTheTextAsTypedInEitherMode) {

@@ -29,11 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const boost::regex_error&) {
     // Rejected by the run: Boost alone rejects it too.
     try {
-      boost::regex("(" + pattern + ")");
+      boost::regex("(" + WithoutHangingComments(pattern) + ")");
     } catch (const boost::regex_error&) {
       return 0;
     }
     std::abort();
+  } catch (const std::runtime_error&) {
+    return 0;  // one Boost could not be given
   }
   const std::string disagreement = paths->Disagreement(content, seams);
   if (!disagreement.empty()) {

@@ -417,3 +417,17 @@ TEST_F(FaultSuite, ALowLimitOnOpenFilesLosesNoFile) {
     }
   }
 }
+
+// Patterns this Boost.Regex never finishes compiling as typed (a possessive repeat, then a
+// comment): findtext-bench ends, and finds what the pattern without the comment finds.
+TEST_F(FaultSuite, PatternsBoostCannotCompileAsTyped) {
+  const std::string file = tree.File("f", "aaa 111 c");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a*+(?#)", "a*+"}, {"1?+(?#)", "1?+"}, {"a++(?#)", "a++"}, {"a*+(?#note)b", "a*+b"}};
+  for (const auto& [pattern, without] : cases) {
+    const BenchRun run = RunBench({"--codepage", "CP1252", "--text", pattern, file}, tree);
+    const BenchRun plain = RunBench({"--codepage", "CP1252", "--text", without, file}, tree);
+    EXPECT_EQ(run.status, plain.status) << pattern << "\n" << run.err;
+    EXPECT_EQ(run.found, plain.found) << pattern;
+  }
+}

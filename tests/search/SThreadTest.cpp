@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "tests/support/RecordingSearchView.h"
 #include "tests/support/TempTree.h"
@@ -179,5 +183,45 @@ TEST_F(SearchRun, ARunStoppedNowTouchesTheViewNoMore) {
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());
   }
-  EXPECT_EQ(view->Events(), (Strings{"max 1", "pos 0"}));
+  // Stopped before its first file, or even before its pattern was ready: never its end.
+  const Strings events = view->Events();
+  const Strings before = {"max 1", "pos 0"};
+  EXPECT_LE(events.size(), before.size());
+  EXPECT_TRUE(std::equal(events.begin(), events.end(), before.begin())) << events.size();
+}
+
+// Boost on content that makes it backtrack for seconds before its own bound gives up: a stop
+// ends the run within a fraction of a second all the same, with the end-of-run steps, and the
+// file is neither a result nor skipped.
+TEST_F(SearchRun, AStopEndsARunInTheMiddleOfTheEnginesSearch) {
+  std::string content;
+  while (content.size() < (std::size_t(1) << 20)) content += "aaaaaaaaac";
+  const std::string slow = tree.File("slow", content);
+  auto view = ViewOf({slow});
+  SThread worker(false, Typed("(a*)*(?=b)c"), view->View());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(worker.Finished()) << "the engine gave up too soon to show a stop";
+  const auto stopped = std::chrono::steady_clock::now();
+  worker.Stop(StopToken::Level::AfterFile);
+  worker.WaitFor();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+  std::printf("[ engine   ] a stop ended the run %.3f s into Boost's search\n", seconds);
+  EXPECT_LT(seconds, 0.5);
+  EXPECT_EQ(view->Events(), (Strings{"max 0", "pos 0", "pos 0", "max 0", "end"}));
+}
+
+// A pattern whose compiling takes Hyperscan most of a second: a stop right after the start ends
+// the run at once, and the plan is let go to end on its own.
+TEST_F(SearchRun, AStopEndsARunWhileItsPatternIsCompiled) {
+  auto view = ViewOf({tree.File("a", "abc")});
+  const auto started = std::chrono::steady_clock::now();
+  SThread worker(false, Typed("([a-z]{1,100}\\d){190}x*"), view->View());
+  worker.Stop(StopToken::Level::AfterFile);
+  worker.WaitFor();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("[ engine   ] a stop ended the run %.3f s after its start\n", seconds);
+  EXPECT_LT(seconds, 0.2);
+  EXPECT_EQ(view->Events(), (Strings{"max 0", "pos 0", "pos 0", "max 0", "end"}));
 }

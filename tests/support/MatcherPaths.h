@@ -13,6 +13,7 @@
 #include <string>
 
 #include "search/FindTools.h"
+#include "search/match/pattern/PatternComments.h"
 #include "search/match/pattern/PatternMatcher.h"
 #include "search/match/pattern/PatternPlan.h"
 #include "search/match/pattern/StreamingPattern.h"
@@ -20,7 +21,8 @@
 
 class MatcherPaths {
  public:
-  // Throws boost::regex_error where Boost rejects the pattern.
+  // Throws boost::regex_error where Boost rejects the pattern (std::runtime_error where it could
+  // not be given it).
   explicit MatcherPaths(const std::string& pattern)
       : pattern_(pattern),
         plan_(pattern),
@@ -32,11 +34,11 @@ class MatcherPaths {
     if (plan_.Prefilter()) filter_ = std::make_unique<StreamingMatcher>(plan_.Prefilter());
   }
 
-  // The same, or nullptr where Boost rejects the pattern.
+  // The same, or nullptr where Boost rejects the pattern (or could not be given it).
   static std::unique_ptr<MatcherPaths> Of(const std::string& pattern) {
     try {
       return std::make_unique<MatcherPaths>(pattern);
-    } catch (const boost::regex_error&) {
+    } catch (const std::runtime_error&) {
       return nullptr;
     }
   }
@@ -45,10 +47,12 @@ class MatcherPaths {
   bool Filtered() const { return filter_ != nullptr; }
   const PatternPlan& Plan() const { return plan_; }
 
-  // What Boost alone says of content; nothing when it gives up on it.
+  // What Boost alone says of content (given the pattern without the comments it cannot
+  // compile); nothing when it gives up on it.
   std::optional<bool> BoostSays(const std::string& content) const {
     try {
-      return TFindTools().ContainsPattern(pattern_, content.substr(0, content.find('\0')));
+      return TFindTools().ContainsPattern(WithoutHangingComments(pattern_),
+                                          content.substr(0, content.find('\0')));
     } catch (const std::runtime_error&) {
       return std::nullopt;
     }

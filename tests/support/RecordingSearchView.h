@@ -38,7 +38,8 @@ class RecordingSearchView final : public FileSource,
   void SetMaximum(long long value) override { Record("max " + std::to_string(value)); }
   void SetPosition(long long value) override { Record("pos " + std::to_string(value)); }
   void RunEnded() override { Record("end"); }
-  void FileSkipped(const std::string& path, const std::string& reason) override {
+  // Both kinds as "skip"; the window's tests tell them apart.
+  void FileSkipped(const std::string& path, const std::string& reason, Skip) override {
     Record("skip " + path + ": " + reason);
   }
   void RunFailed(const std::string& message) override { Record("failed " + message); }

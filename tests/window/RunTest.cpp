@@ -174,6 +174,25 @@ TEST_F(RunTest, TheSkippedFilesReportShowsTwentyAndCountsTheRest) {
   EXPECT_EQ(lines.back(), QStringLiteral("……另有 3 个"));
 }
 
+// A file the expression engine gives up on was read: the report says so in words of its own,
+// after the files that could not be read.
+TEST_F(RunTest, FilesTheEngineGivesUpOnAreReportedAsUndecided) {
+  const std::string gone = Write("gone", "x");
+  const std::string hard = Write("hard", std::string(20000, 'a') + "c");
+  Drop({gone, hard});
+  unlink(gone.c_str());
+  Start(QStringLiteral("(a*)*(?=b)c"));
+  ASSERT_TRUE(WaitForRunEnd());
+  ASSERT_EQ(boxes.size(), 1u);
+  const QStringList lines = boxes[0].text.split(u'\n');
+  ASSERT_EQ(lines.size(), 5) << boxes[0].text.toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("有 1 个文件无法读取，未被搜索："));
+  EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(gone + "：")));
+  EXPECT_EQ(lines[2], QString());
+  EXPECT_EQ(lines[3], QStringLiteral("有 1 个文件已读取，但未能判断是否包含所查找的文字："));
+  EXPECT_TRUE(lines[4].startsWith(QString::fromStdString(hard + "：")));
+}
+
 TEST_F(RunTest, ClosingDuringARunEndsItAtOnce) {
   Drop(std::vector<std::string>(8, BigFile()));
   Start(QStringLiteral("needle"));

@@ -1,6 +1,7 @@
 // findtext-bench and the window run the same code: for every text of a table, in both reading
 // modes and under two code pages, the window lists exactly the results findtext-bench prints.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include "tests/window/WindowTest.h"
@@ -23,9 +24,58 @@ std::vector<std::string> BenchResults(const char* codePage, bool utf8, const QSt
   return results;
 }
 
+// One of the two tools run from folder on relative paths; its results, one a line.
+QByteArray ToolResults(const QString& tool, const QStringList& args, const QString& folder,
+                       QString& error) {
+  QProcess process;
+  process.setWorkingDirectory(folder);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  process.setProcessEnvironment(environment);
+  process.start(tool, args);
+  process.waitForFinished(120000);
+  error = QString::fromUtf8(process.readAllStandardError());
+  return process.readAllStandardOutput();
+}
+
 }  // namespace
 
 using SameAsBench = WindowTest;
+
+// findtext-window-bench --print-results, given relative paths of a mixed tree, prints line by
+// line what findtext-bench prints given the same paths made absolute, as a drop hands them over.
+TEST_F(SameAsBench, TheWindowsListIsTheBenchsLineByLine) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "starts the tools, which ThreadSanitizer does not allow after threads";
+#endif
+  Write("m/a/one.txt", "a needle");
+  Write("m/a/b/two.txt", "NEEDLE twice needle");
+  Write("m/a/.hidden/three.txt", "needle");
+  Write("m/\xff\xfe name.txt", "needle");
+  Write("m/gbk.txt", "\xD6\xD0\xCE\xC4 needle");
+  Write("m/none.txt", "nothing");
+  Write("m/zero.bin", std::string("ab\0needle", 9));
+  Write("single.txt", "needle at the top");
+  const QString folder = QString::fromStdString(dir.path().toStdString());
+  for (const QString& text : {QStringLiteral("needle"), QStringLiteral("n[e]+dle*"),
+                              QStringLiteral("中文")}) {
+    const QStringList args{QStringLiteral("--codepage"), QStringLiteral("CP936"),
+                           QStringLiteral("--text"), text};
+    QString benchError, windowError;
+    const QByteArray bench = ToolResults(
+        QStringLiteral(FINDTEXT_BENCH),
+        args + QStringList{folder + QStringLiteral("/m"), folder + QStringLiteral("/single.txt")},
+        folder, benchError);
+    const QByteArray window = ToolResults(
+        QStringLiteral(FINDTEXT_WINDOW_BENCH),
+        QStringList{QStringLiteral("--print-results")} + args +
+            QStringList{QStringLiteral("m"), QStringLiteral("single.txt")},
+        folder, windowError);
+    EXPECT_FALSE(bench.isEmpty()) << text.toStdString() << "\n" << benchError.toStdString();
+    EXPECT_EQ(window.toStdString(), bench.toStdString())
+        << text.toStdString() << "\n" << windowError.toStdString();
+  }
+}
 
 TEST_F(SameAsBench, EveryTextGivesTheSameResults) {
 #if defined(__SANITIZE_THREAD__)

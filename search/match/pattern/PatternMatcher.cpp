@@ -6,6 +6,7 @@
 
 #include "search/match/plain/NeedleScanner.h"
 #include "search/match/pattern/PatternTranslation.h"
+#include "search/match/pattern/StoppableSearch.h"
 #include "search/match/pattern/StreamingPattern.h"
 
 struct CompiledPattern::Engine {
@@ -42,14 +43,14 @@ bool CompiledPattern::HoldsLiteral(const char* bytes, std::size_t size) const {
   return false;
 }
 
-bool CompiledPattern::Search(const char* begin, const char* end) const {
-  boost::cmatch match;
-  return boost::regex_search(begin, end, match, engine_->expression);
+bool CompiledPattern::Search(const char* begin, const char* end, const StopToken* stop) const {
+  return StoppableSearch(engine_->expression, begin, end, stop);
 }
 
 PatternMatcher::PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine,
-                               std::shared_ptr<const StreamingPattern> prefilter)
-    : pattern_(std::move(pattern)), runsEngine_(runsEngine) {
+                               std::shared_ptr<const StreamingPattern> prefilter,
+                               const StopToken* stop)
+    : pattern_(std::move(pattern)), runsEngine_(runsEngine), stop_(stop) {
   if (prefilter) prefilter_ = std::make_unique<StreamingMatcher>(std::move(prefilter));
 }
 
@@ -100,7 +101,9 @@ Verdict PatternMatcher::End(const char* tail, std::size_t size) {
   if (!runsEngine_) return Verdict::NeedsWorker;
   if (!holdsAll_) return GiveUp("too large for a pattern search");
   try {
-    return pattern_->Search(tail, tail + size) ? Verdict::Match : Verdict::NoMatch;
+    return pattern_->Search(tail, tail + size, stop_) ? Verdict::Match : Verdict::NoMatch;
+  } catch (const EngineStopped&) {
+    return Verdict::Stopped;
   } catch (const std::bad_alloc&) {
     return GiveUp("out of memory");
   } catch (const std::runtime_error& error) {

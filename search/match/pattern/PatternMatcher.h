@@ -13,6 +13,7 @@
 #include "search/match/pattern/RequiredLiteral.h"
 
 class NeedleScanner;
+class StopToken;
 class StreamingMatcher;
 class StreamingPattern;
 
@@ -28,8 +29,9 @@ class CompiledPattern {
   std::size_t LongestLiteral() const { return longest_; }
   // Whether one of the literals occurs in bytes.
   bool HoldsLiteral(const char* bytes, std::size_t size) const;
-  // The engine alone over the whole content; may throw the engine's errors.
-  bool Search(const char* begin, const char* end) const;
+  // The engine alone over the whole content; may throw the engine's errors, and EngineStopped
+  // once stop (when given) is requested.
+  bool Search(const char* begin, const char* end, const StopToken* stop = nullptr) const;
 
  private:
   struct Engine;
@@ -44,9 +46,11 @@ class PatternMatcher final : public ContentMatcher {
   static constexpr std::size_t kLargestContent = std::size_t(1) << 30;
 
   // On the worker's thread the matcher runs the engine; on a helper's it only looks for the
-  // literal (and the filter's match) and leaves content that holds it to the worker.
+  // literal (and the filter's match) and leaves content that holds it to the worker. A stop
+  // (when given) ends the engine's search of a file: Stopped.
   PatternMatcher(std::shared_ptr<const CompiledPattern> pattern, bool runsEngine,
-                 std::shared_ptr<const StreamingPattern> prefilter = nullptr);
+                 std::shared_ptr<const StreamingPattern> prefilter = nullptr,
+                 const StopToken* stop = nullptr);
   ~PatternMatcher() override;
   void Begin() override;
   // Nothing is decided before the filter, which holds its first piece.
@@ -57,6 +61,7 @@ class PatternMatcher final : public ContentMatcher {
  private:
   std::shared_ptr<const CompiledPattern> pattern_;
   bool runsEngine_;
+  const StopToken* stop_;
   std::unique_ptr<StreamingMatcher> prefilter_;
   bool holdsAll_ = true;     // the bytes fed so far are all kept for the engine
   bool literalSeen_ = false;

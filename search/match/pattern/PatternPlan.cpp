@@ -3,11 +3,13 @@
 #include <boost/regex.hpp>
 #include <utility>
 
+#include "search/match/pattern/PatternComments.h"
 #include "search/match/pattern/PatternMatcher.h"
 #include "search/match/pattern/PatternTranslation.h"
 #include "search/match/pattern/StreamingPattern.h"
 
-PatternPlan::PatternPlan(const std::string& pattern) {
+PatternPlan::PatternPlan(const std::string& typed) {
+  const std::string pattern = WithoutHangingComments(typed);
   boost::regex judged("(" + pattern + ")");  // before the parser reads it
   PatternAnalysis analysis = AnalyzePattern(pattern);
   exact_ = StreamingPattern::Build(analysis.exact, pattern, false);
@@ -17,7 +19,7 @@ PatternPlan::PatternPlan(const std::string& pattern) {
 
 PatternPlan::~PatternPlan() = default;
 
-std::unique_ptr<ContentMatcher> PatternPlan::New(bool onWorker) const {
+std::unique_ptr<ContentMatcher> PatternPlan::New(bool onWorker, const StopToken* stop) const {
   if (exact_) return std::make_unique<StreamingMatcher>(exact_);
-  return std::make_unique<PatternMatcher>(compiled_, onWorker, prefilter_);
+  return std::make_unique<PatternMatcher>(compiled_, onWorker, prefilter_, stop);
 }

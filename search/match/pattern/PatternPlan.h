@@ -10,17 +10,19 @@
 #include "search/match/ContentMatcher.h"
 
 class CompiledPattern;
+class StopToken;
 class StreamingPattern;
 
 class PatternPlan {
  public:
-  // Throws the engine's regex_error for a pattern it rejects.
+  // Throws the engine's regex_error for a pattern it rejects, and std::runtime_error for one
+  // the engine could not be given (WithoutHangingComments).
   explicit PatternPlan(const std::string& pattern);
   ~PatternPlan();
 
   // A matcher for the worker's thread, or for a helper's, which leaves to the worker the
-  // content only Boost can decide.
-  std::unique_ptr<ContentMatcher> New(bool onWorker) const;
+  // content only Boost can decide. stop, when given, ends Boost's search of a file.
+  std::unique_ptr<ContentMatcher> New(bool onWorker, const StopToken* stop = nullptr) const;
 
   // The parts, for tests: Boost with its literals; the exact translation, or nullptr; the
   // widened one for a pattern that stays with Boost, or nullptr.

@@ -17,11 +17,14 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$*" >&2; exit 1; }
 setting() { sed -n "s/^$1:STRING=//p" "$2/CMakeCache.txt"; }
 
-# Every tag lintian knows, overridden ones included, fails.
+# Every tag lintian knows, overridden ones included, fails, and so does lintian failing to run.
 check_lintian() {
-  local tags
-  tags=$(lintian -I -E --pedantic --show-overrides "$1" 2>/dev/null) || true
-  [[ -z "$tags" ]] || { echo "$tags" >&2; fail "lintian: tags on $(basename "$1")"; }
+  local tags status=0
+  tags=$(lintian -I -E --pedantic --show-overrides \
+           --fail-on error,warning,info,pedantic,experimental,override "$1" 2>"$scratch/lintian.err") ||
+    status=$?
+  [[ -z "$tags" && $status -eq 0 ]] ||
+    { echo "$tags" >&2; cat "$scratch/lintian.err" >&2; fail "lintian: tags on $(basename "$1")"; }
 }
 
 # AppStream's validators print a single line of success, or their remarks.

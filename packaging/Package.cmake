@@ -3,8 +3,10 @@
 # package. Benchmarks and tests have no install rules, so they never reach it.
 include(GNUInstallDirs)
 
-set(FINDTEXT_MAINTAINER "findtext developers <maintainers@users.noreply.c-seed-dfdc55dd.example>"
-    CACHE STRING "The package's Maintainer field")
+# Whoever publishes the package sets its maintainer; until then the address is one that is sure to
+# reach nobody (the reserved .invalid domain), not one that might.
+set(FINDTEXT_MAINTAINER "findtext developers <unpublished@findtext.invalid>"
+    CACHE STRING "The package's Maintainer field: name <address>")
 
 # Debian wants the changelog and the manual page compressed with gzip -9n (no name, no time).
 set(package_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -21,8 +23,23 @@ if(NOT changelog_head MATCHES "^findtext \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog must begin with an entry for ${PROJECT_VERSION}")
 endif()
 
+# The copyright file in Debian's machine-readable format, with the licence's text from LICENSE and
+# the project's web page as its source where there is one.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${package_dir}/copyright.in ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+string(REGEX REPLACE "^.*\n(Permission )" "\\1" license_text "${license_text}")
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " license_text " ${license_text}")
+file(READ ${package_dir}/copyright.in copyright)
+if(NOT FINDTEXT_HOME)
+  string(REGEX REPLACE "\nSource: [^\n]*" "" copyright "${copyright}")
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/packaging/copyright CONTENT "${copyright}" @ONLY)
+
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/findtext)
-install(FILES ${package_dir}/copyright DESTINATION ${doc_dir})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION ${doc_dir})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc_dir})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/findtext.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
@@ -32,6 +49,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${FINDTEXT_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Stripping keeps the compiler's .comment section, which Debian's own strip removes as well.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:findtext>\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -43,17 +67,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Opening files and folders goes through xdg-open without a desktop environment; the window's
-# Chinese captions need a CJK font.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[find the files whose content contains a text (查找包含字符的文件)
+# Chinese captions need a CJK font; on a Wayland desktop Qt's Wayland plugin lets the window run
+# natively instead of through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei, qt6-wayland")
+if(FINDTEXT_HOME)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FINDTEXT_HOME}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[find the files whose content contains a text
 Drop files and folders from a file manager onto the window, type a text and
 press Enter: findtext lists the files whose content contains it while the
 search goes on. ASCII letters match regardless of case; a text holding an
 asterisk is searched as a regular expression. Files are read in the locale's
 legacy code page or as UTF-8. A double-click opens a result with the
-desktop's program for it.
-
-把文件和文件夹拖到窗口上，输入文字后按回车：findtext 在查找的同时列出内容
-包含该文字的文件。不区分 ASCII 字母的大小写；含有星号的文字按正则表达式查找。
-文件可按本地的旧代码页或 UTF-8 读取。双击结果即用桌面为它设定的程序打开。]=])
+desktop's program for it. The window's captions are in Chinese.]=])
 include(CPack)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, where any is missing,
-# plus those named as arguments. apt's output goes to a log shown only when it fails.
+# Installs the Debian packages that building and running the program need, where any is missing;
+# with --tests also those the tests need, plus any named as arguments. apt's output goes to a log
+# shown only when it fails. Installing needs root: sudo is used where there is one.
 set -euo pipefail
 
 packages=(
@@ -8,12 +9,18 @@ packages=(
   libboost-regex-dev
   libhyperscan-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
-  libgtest-dev
-  libfuse3-dev fuse3
   fonts-wqy-microhei
   xdg-utils file  # opening files without a desktop: xdg-open, and xdg-mime's type lookup
-  xvfb xauth      # the opening test runs on a virtual X server
 )
+if [[ ${1:-} == --tests ]]; then
+  shift
+  packages+=(
+    libgtest-dev
+    libfuse3-dev fuse3  # the hostile-disk tests' file system
+    xvfb xauth          # the opening test runs on a virtual X server
+    libc-l10n           # the system's messages in Chinese, which the skipped-files notice shows
+  )
+fi
 packages+=("$@")
 
 missing=()
@@ -24,7 +31,16 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "missing: ${missing[*]}" >&2
+    echo "installing them needs root, and there is no sudo here; as root (su -), run" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "then this command again." >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "installing: ${missing[*]}" >&2
 log=$(mktemp "${TMPDIR:-/tmp}/findtext-apt.XXXXXX.log")
 if ! { "${sudo[@]}" apt-get update -qq &&

@@ -28,7 +28,7 @@ const QString FindTextApplication::kTitle = QStringLiteral("查找包含字符�
 FindTextApplication::FindTextApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("findtext"));
   setApplicationDisplayName(kTitle);
-  setDesktopFileName(QStringLiteral("findtext"));
+  setDesktopFileName(QStringLiteral(FINDTEXT_APP_ID));
   QIcon icon;
   for (int size : {128, 96, 64, 48, 32})
     icon.addFile(QStringLiteral(":/icons/findtext-%1.png").arg(size), QSize(size, size));

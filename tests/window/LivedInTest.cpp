@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,6 +118,14 @@ TEST_F(LivedInTest, SkippedFilesAreANoticeInTheUsersLanguage) {
   const char* language = std::getenv("LANGUAGE");
   const std::string before = language ? language : "";
   setenv("LANGUAGE", "zh_CN", 1);
+  // glibc reads LANGUAGE only outside the C locale, which is where a minimal system starts; a
+  // user's session has a UTF-8 locale.
+  const std::string messagesBefore = std::setlocale(LC_MESSAGES, nullptr);
+  const std::string ctypeBefore = std::setlocale(LC_CTYPE, nullptr);
+  if (messagesBefore == "C" || messagesBefore == "POSIX") {
+    std::setlocale(LC_MESSAGES, "C.UTF-8");
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
   const QString noSuchFile = QString::fromUtf8(std::strerror(ENOENT));
   const std::string gone = Write("gone.txt", "x");
   const std::string fifo = PathOf("fifo");
@@ -127,6 +136,8 @@ TEST_F(LivedInTest, SkippedFilesAreANoticeInTheUsersLanguage) {
   Start(QStringLiteral("needle"));
   ASSERT_TRUE(WaitForRunEnd());
   setenv("LANGUAGE", before.c_str(), 1);
+  std::setlocale(LC_MESSAGES, messagesBefore.c_str());
+  std::setlocale(LC_CTYPE, ctypeBefore.c_str());
 
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].icon, QMessageBox::Warning);

@@ -314,10 +314,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       Run([this] { CopyToClipboard(listBItems_->Item(LISTB->currentIndex().row())); });
     return true;
   }
-  // The popup acts on the selected result: a right-click leaves the selection as it is.
+  // The popup acts on the selected result, so a right-click on a result selects it first; one
+  // on the empty part leaves the selection as it is (the view itself would clear it).
   if (watched == LISTB->viewport() && type == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    const QModelIndex row = LISTB->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (row.isValid()) LISTB->setCurrentIndex(row);
     return true;
+  }
   if (type == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == LISTA->viewport()) Run([this] { LISTADblClick(LISTA); });

@@ -1,0 +1,57 @@
+// How the form looks where a user meets it: the smallest window, the focus at start, the popup's
+// separators, in the styles a Linux desktop gives.
+#include <QMenu>
+#include <QStyleFactory>
+#include <QTest>
+
+#include "WindowTest.h"
+
+using FormLookTest = WindowTest;
+
+namespace {
+
+// The styles a Linux desktop gives a Qt program (Fusion is Qt's default there, without a desktop
+// too), and the one the form was first drawn in.
+const char* const kStyles[] = {"Fusion", "Windows"};
+
+}  // namespace
+
+class FormLookInStyleTest : public FormLookTest {
+ protected:
+  void TearDown() override {
+    form.reset();
+    QApplication::setStyle(previous_);
+    FormLookTest::TearDown();
+  }
+  // A fresh window drawn in the style named.
+  void UseStyle(const char* name) {
+    form.reset();
+    QApplication::setStyle(QStyleFactory::create(QString::fromLatin1(name)));
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+ private:
+  const QString previous_ = QApplication::style()->name();
+};
+
+TEST_F(FormLookInStyleTest, TheFocusedListShowsItsFocusAlsoWhenEmpty) {
+  for (const char* style : kStyles) {
+    SCOPED_TRACE(style);
+    UseStyle(style);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The window starts with the focus on the upper list, which is empty.
+    ASSERT_EQ(QApplication::focusWidget(), form->LISTA);
+    QTest::qWait(0);
+    const QImage focused = form->LISTA->viewport()->grab().toImage();
+    const QImage unfocusedB = form->LISTB->viewport()->grab().toImage();
+    form->SA->setFocus();
+    QTest::qWait(0);
+    EXPECT_TRUE(form->LISTA->viewport()->grab().toImage() != focused);
+    form->LISTB->setFocus();
+    QTest::qWait(0);
+    EXPECT_TRUE(form->LISTB->viewport()->grab().toImage() != unfocusedB);
+  }
+}

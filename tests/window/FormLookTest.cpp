@@ -8,6 +8,28 @@
 
 using FormLookTest = WindowTest;
 
+TEST_F(FormLookTest, AtItsSmallestTheBottomPanelKeepsEveryControlUsable) {
+  // The designed size stays within reach.
+  EXPECT_LE(form->minimumSize().width(), 484);
+  EXPECT_LE(form->minimumSize().height(), 461);
+  form->resize(1, 1);
+  QTest::qWait(0);
+  ASSERT_EQ(form->size(), form->minimumSize());
+
+  const std::pair<QWidget*, int> widths[] = {{form->SA, 185},           {form->Button2, 75},
+                                             {form->Button3, 75},       {form->Button4, 75},
+                                             {form->Button1, 184},      {form->RadioButton1, 113},
+                                             {form->RadioButton2, 113}, {form->JDT, 50}};
+  for (const auto& [widget, width] : widths) {
+    SCOPED_TRACE(qPrintable(widget->objectName()));
+    EXPECT_GE(widget->width(), width);
+    // Whole, inside the window.
+    const QRect inWindow(widget->mapTo(form.get(), QPoint(0, 0)), widget->size());
+    EXPECT_TRUE(form->rect().contains(inWindow));
+  }
+  EXPECT_GE(form->RadioButton2->x(), form->Button1->x() + form->Button1->width());
+}
+
 namespace {
 
 // The styles a Linux desktop gives a Qt program (Fusion is Qt's default there, without a desktop

@@ -85,6 +85,9 @@ TForm1::TForm1(QWidget* parent)
       refreshTimer_(new QTimer(this)) {
   setupUi(this);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
+  // Room above the first separator and below the last: Fusion, the style a Linux desktop gives
+  // without a theme of its own, draws them on the menu's border, where they cannot be seen.
+  PopupMenu1->setContentsMargins(0, 4, 0, 4);
   for (QPushButton* button : {Button1, Button2, Button3, Button4}) EnterClicksButton::Install(button);
   new ResultPreview(LISTB, listBItems_, [this] { return runQuery_; });
   LISTA->setModel(listAItems_);

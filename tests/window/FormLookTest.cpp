@@ -36,6 +36,19 @@ namespace {
 // too), and the one the form was first drawn in.
 const char* const kStyles[] = {"Fusion", "Windows"};
 
+// Separate stretches of rows, from top to bottom in [from, to), whose pixel in column x is not
+// background.
+int InkStretches(const QImage& image, int x, int from, int to, QRgb background) {
+  int stretches = 0;
+  bool inInk = false;
+  for (int y = from; y < to; ++y) {
+    const bool ink = image.pixel(x, y) != background;
+    if (ink && !inInk) ++stretches;
+    inInk = ink;
+  }
+  return stretches;
+}
+
 }  // namespace
 
 class FormLookInStyleTest : public FormLookTest {
@@ -57,6 +70,27 @@ class FormLookInStyleTest : public FormLookTest {
  private:
   const QString previous_ = QApplication::style()->name();
 };
+
+TEST_F(FormLookInStyleTest, ThePopupsFirstAndLastSeparatorsStandClearOfItsBorder) {
+  for (const char* style : kStyles) {
+    SCOPED_TRACE(style);
+    UseStyle(style);
+    QMenu* menu = form->PopupMenu1;
+    menu->popup(form->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QImage picture = menu->grab().toImage();
+    const QRect first = menu->actionGeometry(form->N2);
+    const QRect last = menu->actionGeometry(form->N8);
+    menu->hide();
+    // Beside the text of an item, inside the frame: the menu's own background.
+    const QRgb background = picture.pixel(picture.width() - 8, first.center().y());
+    const int x = picture.width() / 2;
+    // The border, then apart from it the separator line.
+    EXPECT_GE(InkStretches(picture, x, 0, first.top(), background), 2);
+    // The separator line, then apart from it the border.
+    EXPECT_GE(InkStretches(picture, x, last.bottom() + 1, picture.height(), background), 2);
+  }
+}
 
 TEST_F(FormLookInStyleTest, TheFocusedListShowsItsFocusAlsoWhenEmpty) {
   for (const char* style : kStyles) {

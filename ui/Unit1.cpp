@@ -24,6 +24,7 @@
 #include "PathUrl.h"
 #include "ResultPreview.h"
 #include "SkippedFilesReport.h"
+#include "WindowAccessibility.h"
 #include "WindowRunSink.h"
 #include "platform/FileNames.h"
 #include "search/DroppedItem.h"
@@ -83,6 +84,7 @@ TForm1::TForm1(QWidget* parent)
       listAItems_(new FileListModel(this)),
       listBItems_(new FileListModel(this)),
       refreshTimer_(new QTimer(this)) {
+  InstallWindowAccessibility();
   setupUi(this);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
   // Room above the first separator and below the last: Fusion, the style a Linux desktop gives

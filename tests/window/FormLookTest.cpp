@@ -6,7 +6,12 @@
 
 #include "WindowTest.h"
 
-using FormLookTest = WindowTest;
+class FormLookTest : public WindowTest {
+ protected:
+  QRect InWindow(const QWidget* widget) const {
+    return QRect(widget->mapTo(form.get(), QPoint(0, 0)), widget->size());
+  }
+};
 
 TEST_F(FormLookTest, AtItsSmallestTheBottomPanelKeepsEveryControlUsable) {
   // The designed size stays within reach.
@@ -24,10 +29,9 @@ TEST_F(FormLookTest, AtItsSmallestTheBottomPanelKeepsEveryControlUsable) {
     SCOPED_TRACE(qPrintable(widget->objectName()));
     EXPECT_GE(widget->width(), width);
     // Whole, inside the window.
-    const QRect inWindow(widget->mapTo(form.get(), QPoint(0, 0)), widget->size());
-    EXPECT_TRUE(form->rect().contains(inWindow));
+    EXPECT_TRUE(form->rect().contains(InWindow(widget)));
   }
-  EXPECT_GE(form->RadioButton2->x(), form->Button1->x() + form->Button1->width());
+  EXPECT_GT(InWindow(form->RadioButton2).left(), InWindow(form->Button1).right());
 }
 
 namespace {

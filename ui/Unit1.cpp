@@ -228,9 +228,9 @@ void TForm1::N8Click(QObject*) {
 }
 
 void TForm1::ShowProgress(long long maximum, long long position) {
-  JDT->setMaximum(ClampToInt(maximum));
+  const int top = ClampToInt(maximum);
   // The position may pass a maximum set before files were dropped during the run.
-  JDT->setValue(std::min(ClampToInt(position), JDT->maximum()));
+  JDT->SetProgress(top, std::min(ClampToInt(position), top));
 }
 
 void TForm1::SearchResultsGrew() { ShowRunSoFar(); }

@@ -1,9 +1,11 @@
 // What a screen reader meets: the window as a window, the groups of its controls under names of
 // their own, and the run's progress as the "i / n" the bar holds, at a pace a reader can follow.
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <set>
 
 #include "FindTextApplication.h"
+#include "ProgressBar.h"
 #include "WindowTest.h"
 
 namespace {
@@ -41,4 +43,27 @@ TEST_F(AccessibilityTest, TheWindowIsAWindowAndEachGroupHasANameOfItsOwn) {
   EXPECT_EQ(group->role(), QAccessible::Grouping);
   EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("文件编码"));
   EXPECT_EQ(group->childCount(), 2);
+}
+
+TEST_F(AccessibilityTest, TheBarsDescriptionFollowsItsTextAtMostOnceAnInterval) {
+  const auto description = [this] {
+    return QAccessible::queryAccessibleInterface(form->JDT)->text(QAccessible::Description);
+  };
+  const auto says = [](const char* text) { return ProgressBar::kDescriptionLead + QString::fromUtf8(text); };
+  form->JDT->SetProgress(10, 3);
+  EXPECT_EQ(description(), says("3 / 10"));
+  QElapsedTimer since;
+  since.start();
+  form->JDT->SetProgress(10, 4);
+  form->JDT->SetProgress(12, 5);
+  EXPECT_EQ(description(), says("3 / 10"));
+  ASSERT_TRUE(WaitFor([&] { return description() == says("5 / 12"); }));
+  // A coarse timer may be early by a twentieth.
+  EXPECT_GE(since.elapsed(), ProgressBar::kDescriptionInterval.count() * 9 / 10);
+
+  // A run's end is told too.
+  Drop({Write("a.txt", "needle")});
+  Start(QStringLiteral("needle"));
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_TRUE(WaitFor([&] { return description() == says("0 / 0"); }));
 }

@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-microhei
   xdg-utils file  # opening files without a desktop: xdg-open, and xdg-mime's type lookup
   xvfb xauth      # the opening test runs on a virtual X server
+  weston qt6-wayland xdotool  # the Wayland test: weston on that server, its pointer moved by xdotool
 )
 packages+=("$@")
 

@@ -2,13 +2,15 @@
 // text, presses Enter and waits for the run to end, while a probe thread measures how long the
 // event loop takes to answer an event posted every 10 ms.
 //   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] [--grab-popup PNG]
-//                         [--grab-report PNG] [--close-after MS] [--print-results]
+//                         [--grab-report PNG] [--close-after MS] [--window-size WxH]
+//                         [--print-results]
 //                         --text TEXT PATH...
 // stderr: files listed, seconds dropping and from Enter to run end, results, and the worst and
 // median latency of the event loop during the run. With --close-after, the window is closed that
 // long after Enter, and the time the close took is printed instead; the program then ends as
 // findtext does. --grab-popup opens the popup menu on the first result after the run and grabs
 // it; --grab-report grabs the last message box the run showed (instead of waiting for a click).
+// --window-size resizes the window (a size below its minimum gives the minimum) before the drop.
 // --print-results prints the results list once the run has ended, one path a line, as
 // findtext-bench prints its results. A relative PATH is taken from the working folder.
 #include <QDragEnterEvent>
@@ -86,7 +88,8 @@ std::string WorkingFolder() {
 int Usage() {
   std::fprintf(stderr,
                "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] "
-               "[--grab-popup PNG] [--grab-report PNG] [--close-after MS] [--print-results] "
+               "[--grab-popup PNG] [--grab-report PNG] [--close-after MS] [--window-size WxH] "
+               "[--print-results] "
                "--text TEXT PATH...\n");
   return 2;
 }
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
   QString text;
   QString grab, grabPopup, grabReport;
   int closeAfterMs = -1;
+  QSize windowSize;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -109,7 +113,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--utf8") {
       utf8 = true;
     } else if (arg == "--codepage" || arg == "--text" || arg == "--grab" ||
-               arg == "--grab-popup" || arg == "--grab-report" || arg == "--close-after") {
+               arg == "--grab-popup" || arg == "--grab-report" || arg == "--close-after" ||
+               arg == "--window-size") {
       if (i + 1 >= argc) return Usage();
       const char* value = argv[++i];
       if (arg == "--text") {
@@ -123,6 +128,11 @@ int main(int argc, char** argv) {
         grabReport = QString::fromLocal8Bit(value);
       } else if (arg == "--close-after") {
         closeAfterMs = std::atoi(value);
+      } else if (arg == "--window-size") {
+        int width = 0, height = 0;
+        if (std::sscanf(value, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+          return Usage();
+        windowSize = QSize(width, height);
       } else {
         try {
           SetAnsiCodePage(value);
@@ -155,6 +165,7 @@ int main(int argc, char** argv) {
   });
 
   TForm1 form;
+  if (windowSize.isValid()) form.resize(windowSize);
   form.show();
   QCoreApplication::processEvents();
 

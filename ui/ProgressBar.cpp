@@ -1,6 +1,7 @@
 #include "ui/ProgressBar.h"
 
 #include <QAccessibleWidget>
+#include <QTimer>
 
 namespace {
 
@@ -33,7 +34,29 @@ QAccessibleInterface* AccessibleProgressBarFactory(const QString&, QObject* obje
 
 }  // namespace
 
-ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+const QString ProgressBar::kDescriptionLead = QStringLiteral("已查找的文件 / 文件总数：");
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent), describeTimer_(new QTimer(this)) {
   static const bool installed = (QAccessible::installFactory(AccessibleProgressBarFactory), true);
   (void)installed;
+  describeTimer_->setSingleShot(true);
+  describeTimer_->setInterval(kDescriptionInterval);
+  connect(describeTimer_, &QTimer::timeout, this, [this] {
+    if (describePending_) Describe();
+  });
+}
+
+void ProgressBar::SetProgress(int maximum, int position) {
+  setMaximum(maximum);
+  setValue(position);
+  if (describeTimer_->isActive())
+    describePending_ = true;
+  else
+    Describe();
+}
+
+void ProgressBar::Describe() {
+  describePending_ = false;
+  setAccessibleDescription(kDescriptionLead + text());
+  describeTimer_->start();
 }

@@ -1,15 +1,27 @@
 #pragma once
 // JDT's bar. A run leaves it at maximum 0, position 0, which is an empty bar; QProgressBar would
 // draw a range of 0..0 as an endless busy indicator, so that range is drawn as empty here. Its
-// text, which is not drawn, is "i / n", and a screen reader reads it as the bar's value.
+// text, which is not drawn, is "i / n", and a screen reader reads it as the bar's value. The
+// value interface of AT-SPI carries numbers only, so the accessible description says "i / n"
+// too, at most once a second during a run: a reader speaks a changed description, and a faster
+// one would leave it behind.
 #include <QProgressBar>
 #include <QStyleOptionProgressBar>
+#include <chrono>
+
+class QTimer;
 
 class ProgressBar : public QProgressBar {
  public:
   explicit ProgressBar(QWidget* parent = nullptr);
 
   QString text() const override { return QStringLiteral("%1 / %2").arg(value()).arg(maximum()); }
+
+  // The run's progress, and with it the description (now, or once the interval has passed).
+  void SetProgress(int maximum, int position);
+
+  static constexpr std::chrono::milliseconds kDescriptionInterval{1000};
+  static const QString kDescriptionLead;  // before "i / n"
 
  protected:
   void initStyleOption(QStyleOptionProgressBar* option) const override {
@@ -19,4 +31,10 @@ class ProgressBar : public QProgressBar {
       option->progress = option->minimum;
     }
   }
+
+ private:
+  void Describe();
+
+  QTimer* const describeTimer_;
+  bool describePending_ = false;
 };

@@ -25,6 +25,7 @@
 #include "ui/PathUrl.h"
 #include "ui/ResultPreview.h"
 #include "ui/SkippedFilesReport.h"
+#include "ui/WindowAccessibility.h"
 #include "ui/WindowRunSink.h"
 #include "platform/FileNames.h"
 #include "search/Query.h"
@@ -82,8 +83,12 @@ TForm1::TForm1(QWidget* parent)
       listBItems_(new FileListModel(this)),
       refreshTimer_(new QTimer(this)),
       dropIntake_(new DropIntake(listAItems_, this)) {
+  InstallWindowAccessibility();
   setupUi(this);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
+  // Room above the first separator and below the last: Fusion, the style a Linux desktop gives
+  // without a theme of its own, draws them on the menu's border, where they cannot be seen.
+  PopupMenu1->setContentsMargins(0, 4, 0, 4);
   for (QPushButton* button : {Button1, Button2, Button3, Button4}) EnterClicksButton::Install(button);
   new ResultPreview(LISTB, listBItems_, [this] { return runQuery_; });
   LISTA->setModel(listAItems_);
@@ -216,9 +221,9 @@ void TForm1::N8Click(QObject*) {
 }
 
 void TForm1::ShowProgress(long long maximum, long long position) {
-  JDT->setMaximum(ClampToInt(maximum));
+  const int top = ClampToInt(maximum);
   // The position may pass a maximum set before files were dropped during the run.
-  JDT->setValue(std::min(ClampToInt(position), JDT->maximum()));
+  JDT->SetProgress(top, std::min(ClampToInt(position), top));
 }
 
 void TForm1::SearchResultsGrew() { ShowRunSoFar(); }
@@ -307,10 +312,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       Run([this] { CopyToClipboard(listBItems_->Item(LISTB->currentIndex().row())); });
     return true;
   }
-  // The popup acts on the selected result: a right-click leaves the selection as it is.
+  // The popup acts on the selected result, so a right-click on a result selects it first; one
+  // on the empty part leaves the selection as it is (the view itself would clear it).
   if (watched == LISTB->viewport() && type == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    const QModelIndex row = LISTB->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (row.isValid()) LISTB->setCurrentIndex(row);
     return true;
+  }
   if (type == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == LISTA->viewport()) Run([this] { LISTADblClick(LISTA); });

@@ -21,6 +21,14 @@ QPoint CentreOfRow(const QListView* list, int row) {
   return list->visualRect(list->model()->index(row, 0)).center();
 }
 
+// A right-click as the platform delivers it to the window: the press, and the context menu
+// event that the press brings.
+void RightClick(QListView* list, const QPoint& inViewport) {
+  QWidget* window = list->window();
+  QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                    list->viewport()->mapTo(window, inViewport));
+}
+
 }  // namespace
 
 class ListCommandsTest : public WindowTest {
@@ -57,20 +65,47 @@ TEST_F(ListCommandsTest, CopyCommandsPutTheNameThePathOrTheFolderOnTheClipboard)
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ListCommandsTest, ThePopupActsOnTheSelectedResultNotTheOneUnderThePointer) {
-  const std::string first = Write("a/1.txt", "needle");
-  const std::string second = Write("a/2.txt", "needle");
-  Drop({first, second});
+TEST_F(ListCommandsTest, ARightClickOnAResultSelectsItAndThePopupActsOnIt) {
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 6; ++i) paths.push_back(Write("a/" + std::to_string(i) + ".txt", "needle"));
+  Drop(paths);
   Start(QStringLiteral("needle"));
   ASSERT_TRUE(WaitForRunEnd());
-  SelectResult(0);
+  ASSERT_EQ(ListB(), paths);
+  QTest::mouseClick(form->LISTB->viewport(), Qt::LeftButton, {}, CentreOfRow(form->LISTB, 0));
 
-  const QPoint onSecond = CentreOfRow(form->LISTB, 1);
-  QTest::mousePress(form->LISTB->viewport(), Qt::RightButton, {}, onSecond);
-  QTest::mouseRelease(form->LISTB->viewport(), Qt::RightButton, {}, onSecond);
+  RightClick(form->LISTB, CentreOfRow(form->LISTB, 5));
+  EXPECT_TRUE(form->PopupMenu1->isVisible());
   form->PopupMenu1->hide();
+  EXPECT_EQ(form->LISTB->currentIndex().row(), 5);
   form->N4->trigger();
-  EXPECT_EQ(Clipboard(), QFile::decodeName(first.c_str()));
+  EXPECT_EQ(Clipboard(), QFile::decodeName(paths[5].c_str()));
+
+  // Below the last result: the selection stays, and so does what the popup acts on.
+  const QPoint belowTheResults(5, form->LISTB->viewport()->height() - 5);
+  ASSERT_FALSE(form->LISTB->indexAt(belowTheResults).isValid());
+  RightClick(form->LISTB, belowTheResults);
+  EXPECT_TRUE(form->PopupMenu1->isVisible());
+  form->PopupMenu1->hide();
+  form->N2->trigger();
+  EXPECT_EQ(Clipboard(), QStringLiteral("6.txt"));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ListCommandsTest, ARightClickBelowTheResultsWithNoneSelectedLeavesTheIndexError) {
+  FindOne("b.txt");
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  RightClick(form->LISTB, QPoint(5, form->LISTB->viewport()->height() - 5));
+  EXPECT_TRUE(form->PopupMenu1->isVisible());
+  form->PopupMenu1->hide();
+  EXPECT_TRUE(form->LISTB->selectionModel()->selectedRows().isEmpty());
+
+  form->N2->trigger();
+  EXPECT_TRUE(boxes.empty());
+  form->N4->trigger();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("List index out of bounds (-1)"));
+  EXPECT_EQ(Clipboard(), QStringLiteral("before"));
 }
 
 TEST_F(ListCommandsTest, OpeningGoesToTheDesktopAsAFileUrlThatKeepsTheName) {

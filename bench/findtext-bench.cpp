@@ -1,7 +1,7 @@
 // Runs one search run without a window, through the same worker as the window, and prints the
 // results (stdout) and the run's figures (stderr).
 //   findtext-bench [--utf8] [--codepage NAME] [--threads N] [--folder-read-ahead WHEN]
-//                  [--search-while-dropping] --text TEXT PATH...
+//                  [--search-while-dropping] [--reading io_uring|calls] --text TEXT PATH...
 // --threads sets how many helper threads search ahead of the run (default: cores - 1).
 // --folder-read-ahead: when a dropped folder's walk reads folders ahead on threads: "auto" (as
 // the window: once it waits for the disk), "never" or "always".
@@ -9,6 +9,9 @@
 // window does when the search is pressed while a drop is still being walked: the run searches
 // the files as they are listed and waits for the rest. Without it the whole drop is walked
 // first. Either way the run searches the same files and finds the same results.
+// --reading makes the run read its files through io_uring or with system calls (by default, as
+// the machine gains most); io_uring falls back to system calls where it is refused. stderr says
+// which it read with, and how many system calls the walk and the reading made per file listed.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -25,6 +28,7 @@
 
 #include "platform/AnsiCodePage.h"
 #include "platform/FileOpener.h"
+#include "platform/SystemCalls.h"
 #include "platform/TextCodec.h"
 #include "search/FileList.h"
 #include "search/walk/DropWalk.h"
@@ -67,7 +71,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: findtext-bench [--utf8] [--codepage NAME] [--threads N]"
                " [--folder-read-ahead auto|never|always] [--search-while-dropping]"
-               " --text TEXT PATH...\n");
+               " [--reading io_uring|calls] --text TEXT PATH...\n");
   return 2;
 }
 
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
   bool searchWhileDropping = false;
   int helpers = -1;
   FolderReadAheadUse readAhead = FolderReadAheadUse::WhenReadsBlock;
+  ReadAhead::Reading reading = ReadAhead::Reading::Chosen;
   std::string text;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
@@ -98,6 +103,12 @@ int main(int argc, char** argv) {
       const long n = std::strtol(value, &end, 10);
       if (end == value || *end != 0 || n < 0 || n > 64) return Usage();
       helpers = int(n);
+    } else if (arg == "--reading") {
+      if (i + 1 >= argc) return Usage();
+      const std::string how = argv[++i];
+      if (how == "io_uring") reading = ReadAhead::Reading::Ring;
+      else if (how == "calls") reading = ReadAhead::Reading::Calls;
+      else return Usage();
     } else if (arg == "--folder-read-ahead") {
       if (i + 1 >= argc) return Usage();
       const std::string when = argv[++i];
@@ -158,6 +169,7 @@ int main(int argc, char** argv) {
     searchStart = std::chrono::steady_clock::now();
     worker = std::make_unique<SThread>(true, query, SearchView{files, sink});
     if (helpers >= 0) worker->SetReadAheadThreads(unsigned(helpers));
+    worker->SetReading(reading);
     worker->Start();
   };
 
@@ -178,11 +190,13 @@ int main(int argc, char** argv) {
   startRun();
 
   std::uint64_t bytesRead = 0, coldFiles = 0, warmedFiles = 0;
+  bool ring = false;
   if (worker) {
     worker->WaitFor();
     bytesRead = worker->BytesRead();
     coldFiles = worker->ColdFiles();
     warmedFiles = worker->WarmedFiles();
+    ring = worker->ReadsThroughRing();
   } else {
     searchStart = std::chrono::steady_clock::now();
   }
@@ -199,6 +213,10 @@ int main(int argc, char** argv) {
                static_cast<unsigned long long>(coldFiles));
   std::fprintf(stderr, "files warmed ahead: %llu\n", static_cast<unsigned long long>(warmedFiles));
   std::fprintf(stderr, "peak resident memory: %ld KiB\n", usage.ru_maxrss);
+  if (worker) std::fprintf(stderr, "reading: %s\n", ring ? "io_uring" : "system calls");
+  const std::size_t listed = files->Count();
+  std::fprintf(stderr, "system calls per file: %.2f\n",
+               listed > 0 ? double(SystemCallsSoFar()) / double(listed) : 0.0);
   const std::string failure = sink->Failure();
   if (!failure.empty()) {
     std::fprintf(stderr, "error: %s\n", failure.c_str());

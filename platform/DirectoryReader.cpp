@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/SystemCalls.h"
+
 namespace {
 
 // The record getdents64 writes for each entry.
@@ -25,6 +27,7 @@ DirectoryReader::DirectoryReader(int folderFd) : fd_(folderFd) {}
 bool DirectoryReader::Next(Entry& entry) {
   if (fd_ < 0) return false;
   while (at_ >= end_) {
+    CountSystemCalls();
     const ssize_t got = getdents64(fd_, buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) error_ = errno;
@@ -36,6 +39,7 @@ bool DirectoryReader::Next(Entry& entry) {
   at_ += d->d_reclen;
   entry.name = d->d_name;
   entry.link = d->d_type == DT_LNK;
+  entry.regular = d->d_type == DT_REG;
   // The entry type saves a stat for plain files and folders; links and unknown types are
   // looked through.
   switch (d->d_type) {
@@ -53,6 +57,7 @@ bool DirectoryReader::Next(Entry& entry) {
       return true;
   }
   struct stat st;
+  CountSystemCalls();
   if (fstatat(fd_, d->d_name, &st, 0) != 0) {
     entry.kind = Kind::Missing;
     return true;

@@ -1,5 +1,7 @@
 #include "platform/FileOpener.h"
 
+#include "platform/SystemCalls.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/sysmacros.h>
@@ -13,11 +15,16 @@
 
 namespace {
 
+void Close(int fd) {
+  CountSystemCalls();
+  close(fd);
+}
+
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
   ~Fd() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) Close(fd_);
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -28,7 +35,7 @@ class Fd {
     return fd;
   }
   void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) Close(fd_);
     fd_ = fd;
   }
 
@@ -134,16 +141,19 @@ OpenFile Failed(int error) { return Refused(std::strerror(error)); }
 // name in dirfd (AT_FDCWD: name is a whole path). path is the file's whole path.
 OpenFile OpenIn(int dirfd, const char* name, const std::string& path) {
   struct stat seen;
+  CountSystemCalls();
   if (fstatat(dirfd, name, &seen, 0) != 0) return Failed(errno);
   if (S_ISDIR(seen.st_mode)) return Failed(EISDIR);
   if (!S_ISREG(seen.st_mode)) return Refused("not a regular file");
   // The kernel's own file systems sit on anonymous devices (major 0); disks never do.
   if (major(seen.st_dev) == 0) {
     struct statfs fs;
+    CountSystemCalls(2);
     Fd handle(openat(dirfd, name, O_PATH | O_CLOEXEC));
     if (handle.get() < 0 || fstatfs(handle.get(), &fs) != 0) return Failed(errno);
     if (const char* why = KernelFileRefused(fs, seen, path)) return Refused(why);
   }
+  CountSystemCalls(2);
   Fd file(openat(dirfd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return Failed(errno);
   struct stat st;
@@ -162,32 +172,51 @@ OpenFile OpenForReading(const std::string& path) {
 }
 
 FileOpener::~FileOpener() {
-  if (folderFd_ >= 0) close(folderFd_);
+  if (folderFd_ >= 0) Close(folderFd_);
+}
+
+int FileOpener::Folder(const std::string& path, std::size_t slash) {
+  if (folderFd_ < 0 || folder_.size() != slash + 1 || path.compare(0, slash + 1, folder_) != 0) {
+    if (folderFd_ >= 0) Close(folderFd_);
+    folder_.clear();
+    folderFd_ = OpenAnyLength(path.substr(0, slash + 1), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ >= 0) folder_.assign(path, 0, slash + 1);
+  }
+  return folderFd_;
 }
 
 OpenFile FileOpener::Open(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   // A name without a folder, or a path ending in "/", goes the whole way.
   if (slash == std::string::npos || slash + 1 == path.size()) return OpenForReading(path);
-  if (folderFd_ < 0 || folder_.size() != slash + 1 || path.compare(0, slash + 1, folder_) != 0) {
-    if (folderFd_ >= 0) close(folderFd_);
-    folder_.clear();
-    folderFd_ = OpenAnyLength(path.substr(0, slash + 1), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    // The whole path then tells why the file cannot be opened, in the words it always did.
-    if (folderFd_ < 0) return OpenForReading(path);
-    folder_.assign(path, 0, slash + 1);
-  }
+  // Without its folder, the whole path tells why the file cannot be opened, in the words it
+  // always did.
+  if (Folder(path, slash) < 0) return OpenForReading(path);
   return OpenIn(folderFd_, path.c_str() + slash + 1, path);
+}
+
+OpenFile FileOpener::OpenPlain(const std::string& path) {
+  // By its whole path: the kernel walks a path in its cache for less than a system call costs
+  // to hold the folder open.
+  if (path.size() >= PATH_MAX) return Open(path);
+  CountSystemCalls();
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return OpenFile::Plain(fd);
+  // A link now where the walk saw a file, a socket, a name too long, a file gone: the careful
+  // way opens it or tells why not, in the words it always does.
+  return Open(path);
 }
 
 int OpenAnyLength(const std::string& path, int flags) {
   Place place;
   if (!Locate(path, place)) return -1;
+  CountSystemCalls();
   return openat(place.dirfd(), place.name.c_str(), flags);
 }
 
 int StatAnyLength(const std::string& path, struct stat& st) {
   Place place;
   if (!Locate(path, place)) return -1;
+  CountSystemCalls();
   return fstatat(place.dirfd(), place.name.c_str(), &st, 0);
 }

@@ -26,8 +26,18 @@ class FileOpener {
   FileOpener& operator=(const FileOpener&) = delete;
 
   OpenFile Open(const std::string& path);
+  // A file that a walk saw as a regular file itself, on a file system of local disks, opened
+  // without a look at it first (no stat) by its whole path: read-only, without blocking, without
+  // a terminal, and without following a link, so a name swapped for a link since the walk is
+  // refused by the system itself and then opened the careful way (Open), as is a path beyond
+  // the system's limit. What was opened is checked by its first read, which is by offset: a
+  // pipe, socket or FIFO swapped in fails it.
+  OpenFile OpenPlain(const std::string& path);
 
  private:
+  // The folder of path held open (its handle), or -1 when it cannot be opened.
+  int Folder(const std::string& path, std::size_t slash);
+
   std::string folder_;  // the folder's path, "/" at its end; empty when none is held
   int folderFd_ = -1;
 };

@@ -4,10 +4,13 @@
 
 #include <thread>
 
-std::int64_t WaitsOfThisThread() {
+#include "platform/SystemCalls.h"
+
+std::int64_t BlocksReadByThisThread() {
   struct rusage usage;
+  CountSystemCalls();
   if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
-  return usage.ru_nvcsw;
+  return usage.ru_inblock;
 }
 
 bool AwaitFlag(const std::atomic<bool>& flag, std::chrono::milliseconds wait) {

@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libboost-regex-dev
   libhyperscan-dev
+  liburing-dev  # reading many files at once
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-wqy-microhei
   xdg-utils file  # opening files without a desktop: xdg-open, and xdg-mime's type lookup

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SpinLock.h"
 #include "search/FileSource.h"
 
 class FileList final : public FileSource {
@@ -38,17 +39,29 @@ class FileList final : public FileSource {
   // everything the walk lists, before the clear and after it.
   std::uint64_t Clears() const;
   // As AppendInFolder, unless the list has been cleared since it counted `clears`: false then.
+  // plain, when given, tells for each name whether it is a plain file (ListedFile::plain).
   bool AppendInFolderSince(std::uint64_t clears, std::string_view folder,
-                           const std::vector<std::string_view>& names);
+                           const std::vector<std::string_view>& names,
+                           const std::vector<char>* plain = nullptr);
 
   std::size_t Count() const override;
   bool At(std::size_t i, std::string& path) const override;
-  std::vector<std::string> Slice(std::size_t first, std::size_t max) const override;
+  void Ahead(std::size_t first, std::size_t max, std::vector<ListedFile>& out) const override;
+  // The paths alone.
+  std::vector<std::string> Slice(std::size_t first, std::size_t max) const;
   Awaited AwaitItem(std::size_t i, std::chrono::milliseconds wait) const override;
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;  // items added, cleared, or a walk ended
+  // Taken for every file a run reads and every folder a walk lists, by threads that run at once:
+  // short enough that spinning costs less than sleeping in the kernel.
+  mutable SpinLock mutex_;
+  mutable std::condition_variable_any changed_;  // enough items added, cleared, or a walk ended
+  mutable std::size_t awaited_ = SIZE_MAX;       // the count of items a waiter waits for
+  static constexpr std::size_t kAwaitedBatch = 32;
+  // Item i is bytes_[End(i - 1), End(i)); the top bit of ends_[i] is its plain flag.
+  static constexpr std::size_t kPlain = ~(~std::size_t(0) >> 1);
+  std::size_t End(std::size_t i) const { return ends_[i] & ~kPlain; }
+  std::size_t Begin(std::size_t i) const { return i == 0 ? 0 : End(i - 1); }
   std::string bytes_;
   std::vector<std::size_t> ends_;
   int growing_ = 0;  // walks adding to the list now

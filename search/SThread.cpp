@@ -102,8 +102,8 @@ SThread::~SThread() {
 
 void SThread::Start() {
   if (thread_.joinable() || Finished()) return;
-  thread_ = std::thread([state = state_, helpers = helpers_] {
-    Execute(*state, helpers);
+  thread_ = std::thread([state = state_, helpers = helpers_, reading = reading_] {
+    Execute(*state, helpers, reading);
     state->finished.store(true, std::memory_order_release);
   });
 }
@@ -122,7 +122,7 @@ bool SThread::Abandon(std::chrono::milliseconds wait) {
   return false;
 }
 
-void SThread::Execute(State& state, unsigned helpers) {
+void SThread::Execute(State& state, unsigned helpers, ReadAhead::Reading reading) {
   const FileSource& files = *state.view.files;
   RunSink& sink = *state.view.sink;
   const StopToken& stop = *state.stop;
@@ -137,7 +137,8 @@ void SThread::Execute(State& state, unsigned helpers) {
   if (matchers) {
     std::string path;
     try {
-      ReadAhead ahead(files, *matchers, helpers, state.stop);
+      ReadAhead ahead(files, *matchers, helpers, state.stop, reading);
+      state.ring.store(ahead.ReadsThroughRing(), std::memory_order_relaxed);
       for (std::size_t i = 0;; ++i) {
         const bool more = ItemToSearch(files, i, path, stop);
         if (stop.Now()) return;  // the owner has gone: no end-of-run steps

@@ -10,6 +10,7 @@
 #include "search/Query.h"
 #include "search/SearchView.h"
 #include "search/StopToken.h"
+#include "search/read/ReadAhead.h"
 
 // The search text of the current run, in the run's encoding (the ANSI code page, or UTF-8 in
 // UTF-8 mode), and the reading mode: 1 for UTF-8, 0 for ANSI. Each worker's constructor sets
@@ -32,6 +33,11 @@ class SThread {
   // How many helper threads search files ahead of the run; by default one fewer than the
   // machine's cores. Set it before the thread starts.
   void SetReadAheadThreads(unsigned count) { helpers_ = count; }
+  // How files are read (io_uring or system calls); by default as the machine gains most. Set it
+  // before the thread starts.
+  void SetReading(ReadAhead::Reading reading) { reading_ = reading; }
+  // Whether the run reads through io_uring: known once it has begun to read.
+  bool ReadsThroughRing() const { return state_->ring.load(std::memory_order_relaxed); }
 
   // AfterFile ends the run before its next file, with the end-of-run steps; Now ends it in the
   // middle of its current file, without them, for an owner that goes away.
@@ -62,12 +68,14 @@ class SThread {
     std::atomic<std::uint64_t> bytesRead{0};
     std::atomic<std::uint64_t> coldFiles{0};
     std::atomic<std::uint64_t> warmedFiles{0};
+    std::atomic<bool> ring{false};
   };
-  static void Execute(State& state, unsigned helpers);
+  static void Execute(State& state, unsigned helpers, ReadAhead::Reading reading);
   static bool Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
                       std::string& failure);
 
   std::shared_ptr<State> state_;
   std::thread thread_;
   unsigned helpers_;
+  ReadAhead::Reading reading_ = ReadAhead::Reading::Chosen;
 };

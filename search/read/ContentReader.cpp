@@ -1,7 +1,6 @@
 #include "search/read/ContentReader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -11,16 +10,52 @@
 #include <cstring>
 #include <new>
 
-#include "platform/FileOpener.h"
-#include "search/match/ContentMatcher.h"
+#include "platform/SystemCalls.h"
 #include "search/StopToken.h"
 
 namespace {
 
 // Room in front of each piece for what a matcher keeps of the previous one to see across the seam.
 constexpr std::size_t kSeam = 8192;
+// A first read takes this much at least, whatever the matcher would spare: most files then come
+// in one piece, and a second read costs a system call or a round trip through a ring.
+constexpr std::size_t kLeastFirstRead = std::size_t(64) << 10;
 // A buffer grown for one huge file (pattern mode keeps the whole content) is not kept past it.
 constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
+
+// The pieces of an open file. Its first is asked of the page cache alone first: a miss tells
+// the disk is cold, and the piece is then read the usual way. A plain file is read by offsets,
+// which only a regular file takes (a pipe or FIFO swapped in since the walk answers ESPIPE);
+// any other from where it stands, as files of /proc are best read.
+class HandleSource final : public PieceSource {
+ public:
+  HandleSource(const OpenFile& file, ContentReader& reader) : file_(file), reader_(reader) {}
+
+  ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) override {
+    const bool byOffset = file_.IsPlain();
+    if (!asked_) {
+      asked_ = true;
+      const iovec vector{into, want};
+      CountSystemCalls();
+      const ssize_t got = preadv2(file_.Fd(), &vector, 1, byOffset ? off_t(at) : -1, RWF_NOWAIT);
+      if (got >= 0) return got;
+      if (errno == ESPIPE) return -ESPIPE;
+      if (errno == EAGAIN) reader_.CountCold();
+    }
+    for (;;) {
+      CountSystemCalls();
+      const ssize_t got =
+          byOffset ? pread(file_.Fd(), into, want, off_t(at)) : read(file_.Fd(), into, want);
+      if (got >= 0) return got;
+      if (errno != EINTR) return -errno;
+    }
+  }
+
+ private:
+  const OpenFile& file_;
+  ContentReader& reader_;
+  bool asked_ = false;
+};
 
 }  // namespace
 
@@ -36,60 +71,80 @@ void ContentReader::Reserve(std::size_t size) {
   capacity_ = size;
 }
 
-FileOutcome ContentReader::Search(const std::string& path, ContentMatcher& matcher,
+std::size_t ContentReader::FirstPiece(const ContentMatcher& matcher) const {
+  if (matcher.FirstPiece() == 0) return chunk_;
+  return std::min(std::max(matcher.FirstPiece(), kLeastFirstRead), chunk_);
+}
+
+FileOutcome ContentReader::Search(const ListedFile& listed, ContentMatcher& matcher,
                                   const StopToken& stop) {
-  OpenFile file = Open(path);
+  OpenFile file = Open(listed);
   if (!file.Ok()) return {Verdict::Unreadable, file.Reason()};
   return Read(file, matcher, stop);
 }
 
 FileOutcome ContentReader::Read(OpenFile& file, ContentMatcher& matcher, const StopToken& stop) {
   // The content is what the file held when it was opened: a file that grows meanwhile is read
-  // up to its size then, one that shrinks up to its new end. Files that report no size are read
-  // to their end.
-  const std::uint64_t limit = file.Size() > 0 ? file.Size() : UINT64_MAX;
+  // up to its size then, one that shrinks up to its new end. A plain file is read to a short
+  // read; files that report no size are read to their end.
+  ContentEnd end;
+  end.limit = file.Size() > 0 ? file.Size() : UINT64_MAX;
+  end.atShortRead = file.IsPlain();
+  end.maybeNever = !file.Ends();
+  HandleSource source(file, *this);
+  return ReadOn(nullptr, 0, 0, source, end, matcher, stop);
+}
+
+FileOutcome ContentReader::ReadOn(const char* first, std::size_t got, std::size_t wanted,
+                                  PieceSource& source, ContentEnd end, ContentMatcher& matcher,
+                                  const StopToken& stop) {
   FileOutcome outcome;
   try {
-    outcome = Feed(file.Fd(), limit, matcher, stop);
+    outcome = Feed(source, end, matcher, stop, first, got, wanted);
   } catch (const std::bad_alloc&) {
     outcome = {Verdict::GaveUp, "out of memory"};
   }
   if (capacity_ > kLargestKeptBuffer) Reserve(chunk_ + kSeam);
+  if (outcome.verdict == Verdict::Unreadable && outcome.reason == std::strerror(ESPIPE))
+    outcome.reason = "not a regular file";
   return outcome;
 }
 
-FileOutcome ContentReader::Feed(int fd, std::uint64_t limit, ContentMatcher& matcher,
-                                const StopToken& stop) {
-  const bool unknownSize = limit == UINT64_MAX;
-  auto stopped = [&] { return stop.Now() || (unknownSize && stop.AfterFile()); };
+FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatcher& matcher,
+                                const StopToken& stop, const char* first, std::size_t firstGot,
+                                std::size_t firstWanted) {
+  auto stopped = [&] { return stop.Now() || (end.maybeNever && stop.AfterFile()); };
   auto decided = [&](Verdict verdict) -> FileOutcome {
     return {verdict, verdict == Verdict::GaveUp ? matcher.Reason() : std::string()};
   };
   matcher.Begin();
   std::uint64_t total = 0;
   std::size_t kept = 0;  // at the front of the buffer: what the matcher asked to keep
-  while (total < limit) {
+  while (total < end.limit) {
     if (stopped()) return {Verdict::Stopped, ""};
-    // A matcher that keeps everything (pattern mode) makes the buffer grow as the content
-    // comes; its size on disk is not trusted for it.
-    if (capacity_ < kept + chunk_) Reserve(std::max(kept + chunk_ + kSeam, capacity_ * 2));
-    // A chunk at a time, unless the buffer has grown to hold the content.
-    const std::size_t room = capacity_ - kept;
-    std::size_t want = room > chunk_ + kSeam ? room : chunk_;
-    if (total == 0) want = std::min(want, matcher.FirstPiece() != 0 ? matcher.FirstPiece() : chunk_);
-    if (limit - total < want) want = std::size_t(limit - total);
-    char* const piece = buffer_ + kept;
-    ssize_t got = -1;
-    if (total == 0) {
-      // The first piece is asked of the page cache alone first: a miss tells the disk is cold.
-      const iovec vector{piece, want};
-      got = preadv2(fd, &vector, 1, -1, RWF_NOWAIT);
-      if (got < 0 && errno == EAGAIN) ++coldFiles_;
-    }
-    if (got < 0) got = read(fd, piece, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return {Verdict::Unreadable, std::strerror(errno)};
+    // The first piece may have been read already, into a buffer of the caller's; the matcher
+    // reads it there, and what it keeps of it moves into ours.
+    const char* piece;
+    std::size_t want;
+    ssize_t got;
+    if (first) {
+      piece = first;
+      want = firstWanted;
+      got = ssize_t(firstGot);
+      first = nullptr;
+    } else {
+      // A matcher that keeps everything (pattern mode) makes the buffer grow as the content
+      // comes; its size on disk is not trusted for it.
+      if (capacity_ < kept + chunk_) Reserve(std::max(kept + chunk_ + kSeam, capacity_ * 2));
+      // A chunk at a time, unless the buffer has grown to hold the content.
+      const std::size_t room = capacity_ - kept;
+      want = room > chunk_ + kSeam ? room : chunk_;
+      if (total == 0) want = std::min(want, FirstPiece(matcher));
+      if (end.limit - total < want) want = std::size_t(end.limit - total);
+      char* into = buffer_ + kept;
+      got = source.ReadAt(into, want, total);
+      if (got < 0) return {Verdict::Unreadable, std::strerror(int(-got))};
+      piece = into;
     }
     if (got == 0) break;
     if (stopped()) return {Verdict::Stopped, ""};
@@ -98,14 +153,20 @@ FileOutcome ContentReader::Feed(int fd, std::uint64_t limit, ContentMatcher& mat
     const char* zero = static_cast<const char*>(std::memchr(piece, 0, std::size_t(got)));
     const std::size_t fresh = zero ? std::size_t(zero - piece) : std::size_t(got);
     if (fresh > 0) {
-      const std::size_t size = kept + fresh;
-      const Verdict verdict = matcher.Feed(buffer_, size, kept);
+      const char* bytes = piece == buffer_ + kept ? buffer_ : piece;
+      const std::size_t size = piece == buffer_ + kept ? kept + fresh : fresh;
+      const Verdict verdict = matcher.Feed(bytes, size, piece == buffer_ + kept ? kept : 0);
       if (verdict != Verdict::Undecided) return decided(verdict);
       const std::size_t keep = std::min(matcher.Keep(), size);
-      if (keep < size) std::memmove(buffer_, buffer_ + size - keep, keep);
+      if (keep > 0 && bytes + size - keep != buffer_) {
+        // From the caller's buffer into ours, which may grow for it; within ours it only moves.
+        if (bytes != buffer_ && capacity_ < keep + chunk_)
+          Reserve(std::max(keep + chunk_ + kSeam, capacity_ * 2));
+        std::memmove(buffer_, bytes + size - keep, keep);
+      }
       kept = keep;
     }
-    if (zero) break;
+    if (zero || (end.atShortRead && std::size_t(got) < want)) break;
   }
   return decided(matcher.End(buffer_, kept));
 }

@@ -2,13 +2,18 @@
 // Reads one listed file's content into a buffer reused for the whole run and feeds it to a
 // matcher: only regular files, opened without blocking, in pieces as they come, up to the first
 // zero byte, stopping as soon as the matcher has decided. What the matcher asks to keep of one
-// piece is moved to the front of the buffer and the next piece is read behind it.
+// piece is moved to the front of the buffer and the next piece is read behind it. Where the
+// pieces come from is a PieceSource: a file's handle, or a ring that reads many files at once
+// (RingReader).
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/FileOpener.h"
 #include "platform/OpenFile.h"
+#include "search/FileSource.h"
 #include "search/match/ContentMatcher.h"
 
 class StopToken;
@@ -17,6 +22,22 @@ class StopToken;
 struct FileOutcome {
   Verdict verdict;
   std::string reason;
+};
+
+// Where a file's pieces come from.
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  // Up to want bytes of the content from offset at into `into`: how many (0 at the end), or
+  // -errno. ESPIPE says the file is no regular file.
+  virtual ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) = 0;
+};
+
+// How a file's content ends.
+struct ContentEnd {
+  std::uint64_t limit = UINT64_MAX;  // what the file held when it was opened, where it told
+  bool atShortRead = false;          // a read shorter than asked is the end (a plain file)
+  bool maybeNever = false;           // no size, no plain file: it may never end
 };
 
 class ContentReader {
@@ -28,21 +49,37 @@ class ContentReader {
   ContentReader(const ContentReader&) = delete;
   ContentReader& operator=(const ContentReader&) = delete;
 
-  // Opens a regular file for reading, or says why it cannot be. Files of one folder opened one
-  // after another cost the least.
+  // Opens a regular file for reading, or says why it cannot be: a plain file without a look at
+  // it first, any other after one. Files of one folder opened one after another cost the least.
   OpenFile Open(const std::string& path) { return opener_.Open(path); }
+  OpenFile Open(const ListedFile& file) {
+    return file.plain ? opener_.OpenPlain(file.path) : opener_.Open(file.path);
+  }
   // Reads the opened file through the matcher. A stop "now" ends it between two pieces, and so
-  // does any stop for a file of unknown size, which may never end.
+  // does any stop for a file that may never end.
   FileOutcome Read(OpenFile& file, ContentMatcher& matcher, const StopToken& stop);
   // Open, then Read.
-  FileOutcome Search(const std::string& path, ContentMatcher& matcher, const StopToken& stop);
+  FileOutcome Search(const ListedFile& file, ContentMatcher& matcher, const StopToken& stop);
+  FileOutcome Search(const std::string& path, ContentMatcher& matcher, const StopToken& stop) {
+    return Search(ListedFile{path, false}, matcher, stop);
+  }
+
+  // The same for a file whose first piece was read already: first[0, got) of the `wanted` bytes
+  // asked at offset 0 (FirstPiece), the rest coming from source.
+  FileOutcome ReadOn(const char* first, std::size_t got, std::size_t wanted, PieceSource& source,
+                     ContentEnd end, ContentMatcher& matcher, const StopToken& stop);
+  // How much of a file to read first for matcher: its small first piece, or a whole chunk.
+  std::size_t FirstPiece(const ContentMatcher& matcher) const;
 
   std::uint64_t BytesRead() const { return bytesRead_; }
   // Files whose first piece was not in the page cache: the disk is cold.
   std::uint64_t ColdFiles() const { return coldFiles_; }
+  void CountCold() { ++coldFiles_; }
 
  private:
-  FileOutcome Feed(int fd, std::uint64_t limit, ContentMatcher& matcher, const StopToken& stop);
+  FileOutcome Feed(PieceSource& source, ContentEnd end, ContentMatcher& matcher,
+                   const StopToken& stop, const char* first, std::size_t firstGot,
+                   std::size_t firstWanted);
   void Reserve(std::size_t size);
 
   FileOpener opener_;

@@ -1,101 +1,89 @@
 #include "search/read/ReadAhead.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 #include "platform/PrivateFileTable.h"
-#include "search/match/ContentMatcher.h"
 #include "search/FileSource.h"
-#include "search/match/MatcherFactory.h"
-#include "search/read/SpinLock.h"
 #include "search/StopToken.h"
+#include "search/match/ContentMatcher.h"
+#include "search/match/MatcherFactory.h"
+#include "search/read/RingReader.h"
+#include "platform/SpinLock.h"
 
 namespace {
 
-// The jobs are refilled when fewer than kLow lie ahead, kBatch paths at a time.
-constexpr std::size_t kLow = 256;
-constexpr std::size_t kBatch = 512;
-// How far ahead the worker itself searches while a helper has the file at hand, and how large a
-// file it takes then: the run sees a stop only between the worker's files, so those stay short.
-constexpr std::size_t kWorkerReach = 256;
-constexpr std::uint64_t kWorkerLargestAhead = std::uint64_t(1) << 20;
+// A batch is what a thread takes at a time: as many files as a ring has in flight, or fewer
+// while the list holds few files ahead, so that every thread gets some of them (a drop of a few
+// large files is searched by all the threads, one file each).
+constexpr std::size_t kBatchFiles = RingReader::kInFlight;
+// How far ahead of the worker the list is cut into batches.
+constexpr std::size_t kReach = 8 * kBatchFiles;
+// io_uring gains where a system call costs more than this: on machines that guard each one
+// (page-table isolation, return-stack filling, many virtual machines) the files' own work is
+// a fraction of a run; where a call is cheap, the ring's bookkeeping eats its gain.
+constexpr double kDearSystemCallNs = 500;
 
 }  // namespace
 
-struct ReadAhead::Shared {
-  struct Job {
-    std::string path;
-    enum State { Queued, Taken, Done, ForWorker } state = Queued;
-    bool notAhead = false;  // too large or of unknown size for the worker to search ahead of its turn
-    FileOutcome outcome{Verdict::NoMatch, ""};
-  };
+struct ReadAhead::Batch {
+  std::size_t first = 0;  // the list's index of files[0]
+  std::vector<ListedFile> files;
+  std::vector<FileOutcome> outcomes;  // [0, searched)
+  std::vector<char> forWorker;        // [0, searched): left to the worker by a helper
+  std::size_t searched = 0;
+  // Queued; a helper's, which searches it whole; the worker's, which searches it as the run
+  // gets there; Done. Only the thread it is taken by touches its outcomes until it is Done.
+  enum State { Queued, Helpers, Workers, Done } state = Queued;
+  std::size_t End() const { return first + files.size(); }
+  bool Searched() const { return searched == files.size(); }
+};
 
+struct ReadAhead::Shared {
   explicit Shared(std::shared_ptr<StopToken> token) : stop(std::move(token)) {}
 
-  // Under the lock: the lowest queued job at or after first, or false.
-  bool NextQueued(std::size_t first, std::size_t& index) {
-    const std::size_t end = base + jobs.size();
-    const bool fromCursor = first <= cursor;
-    std::size_t k = std::max({first, cursor, base});
-    while (k < end && jobs[k - base].state != Job::Queued) ++k;
-    if (fromCursor) cursor = k;
-    if (k >= end) return false;
-    index = k;
-    return true;
+  // Under the lock: the first queued batch that begins at or after index from, or none.
+  std::shared_ptr<Batch> NextQueued(std::size_t from) const {
+    for (const std::shared_ptr<Batch>& batch : batches)
+      if (batch->state == Batch::Queued && batch->first >= from) return batch;
+    return nullptr;
   }
-  // Under the lock: the job at index if it is still the one taken in generation g.
-  Job* Still(std::size_t index, std::uint64_t g) {
-    if (g != generation || index < base || index >= base + jobs.size()) return nullptr;
-    return &jobs[index - base];
-  }
-  void DropAll(std::size_t from) {
-    jobs.clear();
-    base = cursor = from;
-    ++generation;
+  // Under the lock: the batch that holds index i, or none.
+  std::shared_ptr<Batch> Holding(std::size_t i) const {
+    for (const std::shared_ptr<Batch>& batch : batches)
+      if (batch->first <= i && i < batch->End()) return batch;
+    return nullptr;
   }
 
-  // The one hand-off of a job between threads. Under the lock: takes the queued job at index,
-  // searches it with search(path) outside the lock, and gives back the job with the lock held
-  // again, unless the jobs were dropped meanwhile (nullptr).
-  template <typename Search>
-  Job* SearchJob(std::unique_lock<SpinLock>& lock, std::size_t index, FileOutcome& outcome,
-                 Search search) {
-    Job& job = jobs[index - base];
-    job.state = Job::Taken;
-    const std::string path = job.path;
-    const std::uint64_t g = generation;
-    lock.unlock();
-    outcome = search(path);
-    lock.lock();
-    return Still(index, g);
+  // What a reader has read since `before`, counted for the run.
+  struct Counts {
+    std::uint64_t bytes, cold;
+  };
+  static Counts CountsOf(const ContentReader& reader) {
+    return {reader.BytesRead(), reader.ColdFiles()};
+  }
+  void Tally(const ContentReader& reader, Counts before) {
+    bytesRead.fetch_add(reader.BytesRead() - before.bytes, std::memory_order_relaxed);
+    coldFiles.fetch_add(reader.ColdFiles() - before.cold, std::memory_order_relaxed);
   }
 
   const std::shared_ptr<StopToken> stop;
   std::atomic<std::uint64_t> bytesRead{0};
   std::atomic<std::uint64_t> coldFiles{0};  // files met outside the page cache
-  // What a reader has read since `before`, counted for the run.
-  struct Counts {
-    std::uint64_t bytes, cold;
-  };
-  static Counts CountsOf(const ContentReader& reader) { return {reader.BytesRead(), reader.ColdFiles()}; }
-  void Tally(const ContentReader& reader, Counts before) {
-    bytesRead.fetch_add(reader.BytesRead() - before.bytes, std::memory_order_relaxed);
-    coldFiles.fetch_add(reader.ColdFiles() - before.cold, std::memory_order_relaxed);
-  }
   SpinLock lock;
-  std::condition_variable_any work;  // helpers wait for queued jobs
-  std::condition_variable_any done;  // the worker waits for a helper's job
+  std::condition_variable_any work;  // helpers wait for queued batches
+  std::condition_variable_any done;  // the worker waits for a helper's batch
   bool workerWaits = false;          // ... and is told only then
-  std::deque<Job> jobs;              // jobs[k] is the file at index base + k
-  std::size_t base = 0;
-  std::size_t cursor = 0;        // no queued job below this index
-  std::uint64_t generation = 0;  // changes whenever jobs are dropped
+  // Consecutive batches from the worker's file on; only the worker adds or drops them.
+  std::deque<std::shared_ptr<Batch>> batches;
 };
 
 unsigned ReadAhead::HelpersForThisMachine() {
@@ -103,14 +91,31 @@ unsigned ReadAhead::HelpersForThisMachine() {
   return cores > 1 ? std::min(cores - 1, 7u) : 0;
 }
 
+bool ReadAhead::RingGainsHere() {
+  static const bool gains = [] {
+    // The cheapest call there is, a few hundred times: what the kernel's entry and exit cost.
+    constexpr int kCalls = 256;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kCalls; ++k) syscall(SYS_getppid);
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return ns / kCalls > kDearSystemCallNs;
+  }();
+  return gains;
+}
+
 ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, unsigned helpers,
-                     std::shared_ptr<StopToken> stop)
+                     std::shared_ptr<StopToken> stop, Reading reading)
     : files_(files),
       shared_(std::make_shared<Shared>(std::move(stop))),
-      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker)},
-      warmer_(shared_->stop) {
+      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker), nullptr},
+      warmer_(shared_->stop),
+      threads_(helpers + 1) {
+  const bool ring = reading == Reading::Ring || (reading == Reading::Chosen && RingGainsHere());
+  if (ring) own_.ring = RingReader::Make();
   for (unsigned k = 0; k < helpers; ++k)
-    helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper));
+    helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper),
+                          own_.ring != nullptr);
 }
 
 ReadAhead::~ReadAhead() {
@@ -130,153 +135,189 @@ std::uint64_t ReadAhead::BytesRead() const {
   return shared_->bytesRead.load(std::memory_order_relaxed);
 }
 
-void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher) {
+void ReadAhead::Start(Batch& batch, Searcher& searcher) {
+  batch.outcomes.assign(batch.files.size(), FileOutcome{Verdict::Stopped, ""});
+  batch.forWorker.assign(batch.files.size(), 0);
+  batch.searched = 0;
+  if (!searcher.ring) return;
+  std::vector<std::size_t> plain;
+  for (std::size_t k = 0; k < batch.files.size(); ++k)
+    if (RingReader::Takes(batch.files[k])) plain.push_back(k);
+  if (!plain.empty())
+    searcher.ring->Start(batch.files, plain, searcher.reader.FirstPiece(*searcher.matcher),
+                         searcher.reader);
+}
+
+void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, bool onWorker) {
+  const std::size_t k = batch.searched++;
+  const ListedFile& listed = batch.files[k];
+  const StopToken& stop = *shared.stop;
+  const Shared::Counts before = Shared::CountsOf(searcher.reader);
+  FileOutcome& outcome = batch.outcomes[k];
+  try {
+    if (searcher.ring && RingReader::Takes(listed)) {
+      outcome = searcher.ring->Finish(batch.files, k, searcher.reader, *searcher.matcher, stop);
+    } else {
+      OpenFile file = searcher.reader.Open(listed);
+      if (!file.Ok())
+        outcome = {Verdict::Unreadable, file.Reason()};
+      else if (!onWorker && !file.Ends())
+        batch.forWorker[k] = 1;  // it may never end: only the worker's stop ends it
+      else
+        outcome = searcher.reader.Read(file, *searcher.matcher, stop);
+    }
+  } catch (...) {
+    if (onWorker) throw;
+    batch.forWorker[k] = 1;  // the worker meets the error itself
+  }
+  if (outcome.verdict == Verdict::NeedsWorker) batch.forWorker[k] = 1;
+  shared.Tally(searcher.reader, before);
+}
+
+void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher,
+                       bool ring) {
   UsePrivateFileTable();
-  ContentReader reader;
+  Searcher me{ContentReader(), std::move(matcher), ring ? RingReader::Make() : nullptr};
   Shared& s = *shared;
   std::unique_lock<SpinLock> lock(s.lock);
   while (!s.stop->Now()) {
-    std::size_t index;
-    if (!s.NextQueued(s.base, index)) {
+    const std::shared_ptr<Batch> batch = s.NextQueued(0);
+    if (!batch) {
       s.work.wait(lock);
       continue;
     }
-    FileOutcome outcome;
-    Shared::Job* job = s.SearchJob(lock, index, outcome, [&](const std::string& path) {
-      const Shared::Counts before = Shared::CountsOf(reader);
-      FileOutcome found{Verdict::NeedsWorker, ""};
-      try {
-        OpenFile file = reader.Open(path);
-        if (!file.Ok())
-          found = {Verdict::Unreadable, file.Reason()};
-        else if (file.Size() > 0)  // one that does not tell may never end: the worker's to stop
-          found = reader.Read(file, *matcher, *s.stop);
-      } catch (...) {
-        found = {Verdict::NeedsWorker, ""};  // the worker meets the error itself
-      }
-      s.Tally(reader, before);
-      return found;
-    });
-    if (!job || outcome.verdict == Verdict::Stopped) continue;
-    job->state = outcome.verdict == Verdict::NeedsWorker ? Shared::Job::ForWorker : Shared::Job::Done;
-    job->outcome = std::move(outcome);
+    batch->state = Batch::Helpers;
+    lock.unlock();
+    Start(*batch, me);
+    while (!batch->Searched() && !s.stop->Now()) SearchNext(*batch, me, s, false);
+    lock.lock();
+    // Done also when the worker has dropped it meanwhile: nobody looks at it then.
+    batch->state = Batch::Done;
     if (s.workerWaits) s.done.notify_all();
   }
 }
 
-FileOutcome ReadAhead::SearchHere(const std::string& path) {
+FileOutcome ReadAhead::SearchHere(const ListedFile& file) {
   const Shared::Counts before = Shared::CountsOf(own_.reader);
-  FileOutcome outcome = own_.reader.Search(path, *own_.matcher, *shared_->stop);
+  FileOutcome outcome = own_.reader.Search(file, *own_.matcher, *shared_->stop);
   shared_->Tally(own_.reader, before);
   return outcome;
 }
 
 void ReadAhead::DropAll(std::size_t i) {
-  shared_->DropAll(i);
+  shared_->batches.clear();
+  current_.reset();
   warmer_.Forget(i);
   warmerHas_ = i;
+}
+
+void ReadAhead::Refill(std::size_t i) {
+  Shared& s = *shared_;
+  std::size_t end = s.batches.empty() ? i : s.batches.back()->End();
+  while (end < i + kReach) {
+    auto batch = std::make_shared<Batch>();
+    batch->first = end;
+    // Only the worker changes which batches there are, so they stay as they are meanwhile.
+    s.lock.unlock();
+    const std::size_t count = files_.Count();
+    const std::size_t ahead = count > end ? count - end : 0;
+    const std::size_t size = std::clamp<std::size_t>(ahead / (2 * threads_), 1, kBatchFiles);
+    files_.Ahead(end, size, batch->files);
+    s.lock.lock();
+    if (batch->files.empty()) return;  // the end of the list, for now: a drop may add to it
+    end = batch->End();
+    s.batches.push_back(std::move(batch));
+    s.work.notify_all();
+  }
 }
 
 void ReadAhead::Warm(std::size_t i) {
   Shared& s = *shared_;
   warmer_.WorkerAt(i, s.coldFiles.load(std::memory_order_relaxed));
-  const std::size_t end = s.base + s.jobs.size();
-  if (!warmer_.Warming() || warmerHas_ >= end) return;
-  const std::size_t first = std::max(warmerHas_, s.base);
+  if (!warmer_.Warming() || s.batches.empty() || warmerHas_ >= s.batches.back()->End()) return;
+  const std::size_t first = std::max(warmerHas_, s.batches.front()->first);
   std::vector<std::string> paths;
-  for (std::size_t k = first; k < end; ++k) paths.push_back(s.jobs[k - s.base].path);
+  for (const std::shared_ptr<Batch>& batch : s.batches)
+    for (std::size_t k = 0; k < batch->files.size(); ++k)
+      if (batch->first + k >= first) paths.push_back(batch->files[k].path);
   warmer_.Ahead(first, paths);
-  warmerHas_ = end;
+  warmerHas_ = s.batches.back()->End();
 }
 
-void ReadAhead::Refill() {
-  Shared& s = *shared_;
-  const std::size_t first = s.base + s.jobs.size();
-  // Only the worker changes which jobs there are, so they stay as they are meanwhile.
-  s.lock.unlock();
-  std::vector<std::string> paths = files_.Slice(first, kBatch);
-  s.lock.lock();
-  if (paths.empty()) return;  // the end of the list, for now: a drop may still add to it
-  for (std::string& path : paths) {
-    s.jobs.emplace_back();
-    s.jobs.back().path = std::move(path);
-  }
-  s.work.notify_all();
-}
-
-bool ReadAhead::SearchAhead(std::size_t i) {
-  Shared& s = *shared_;
-  std::size_t index = i + 1;
-  for (;; ++index) {
-    if (!s.NextQueued(index, index) || index >= i + kWorkerReach) return false;
-    if (!s.jobs[index - s.base].notAhead) break;
-  }
-  std::unique_lock<SpinLock> lock(s.lock, std::adopt_lock);
-  bool small = true;
-  FileOutcome outcome;
-  Shared::Job* job = s.SearchJob(lock, index, outcome, [&](const std::string& path) {
-    OpenFile file = own_.reader.Open(path);
-    if (!file.Ok()) return FileOutcome{Verdict::Unreadable, file.Reason()};
-    if (file.Size() == 0 || file.Size() > kWorkerLargestAhead) {
-      small = false;
-      return FileOutcome{Verdict::Stopped, ""};
-    }
-    const Shared::Counts before = Shared::CountsOf(own_.reader);
-    FileOutcome found = own_.reader.Read(file, *own_.matcher, *s.stop);
-    s.Tally(own_.reader, before);
-    return found;
-  });
-  lock.release();  // the caller's again
-  if (!job) return true;
-  if (outcome.verdict == Verdict::Stopped) {
-    job->state = Shared::Job::Queued;
-    job->notAhead = !small;
-    s.cursor = std::min(s.cursor, index);
-    return !small;
-  }
-  job->state = Shared::Job::Done;
-  job->outcome = std::move(outcome);
-  return true;
+void ReadAhead::Own(const std::shared_ptr<Batch>& batch, std::unique_lock<SpinLock>& lock) {
+  batch->state = Batch::Workers;
+  const std::shared_ptr<Batch> before = std::exchange(current_, batch);
+  lock.unlock();
+  // The ring holds one batch's files at a time: the one before is searched to its end first.
+  if (before)
+    while (!before->Searched()) SearchNext(*before, own_, *shared_, true);
+  Start(*batch, own_);
+  lock.lock();
 }
 
 FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
-  if (helpers_.empty()) return SearchHere(path);
-
   Shared& s = *shared_;
   std::unique_lock<SpinLock> lock(s.lock);
-  if (i < s.base || i > s.base + s.jobs.size()) DropAll(i);
-  while (s.base < i) {
-    s.jobs.pop_front();
-    ++s.base;
-  }
-  s.cursor = std::max(s.cursor, s.base);
-  if (s.jobs.size() < kLow) Refill();
-  if (!s.jobs.empty() && s.jobs.front().path != path) {
+  if (!s.batches.empty() && (i < s.batches.front()->first || i > s.batches.back()->End()))
+    DropAll(i);
+  while (!s.batches.empty() && s.batches.front()->End() <= i) s.batches.pop_front();
+  Refill(i);
+  std::shared_ptr<Batch> batch = s.Holding(i);
+  if (batch && batch->files[i - batch->first].path != path) {
     // The list has changed since it was read ahead: read it again from here.
     DropAll(i);
-    Refill();
+    Refill(i);
+    batch = s.Holding(i);
+  }
+  if (!batch || batch->files[i - batch->first].path != path) {
+    lock.unlock();
+    return SearchHere(ListedFile{path, false});
   }
   Warm(i);
-  if (s.jobs.empty() || s.jobs.front().path != path) {
-    lock.unlock();
-    return SearchHere(path);
-  }
-
+  // A batch of the worker's that the run has passed is not wanted any more.
+  if (current_ && current_->End() <= i) current_.reset();
+  const std::size_t k = i - batch->first;
   for (;;) {
-    Shared::Job& job = s.jobs.front();
-    if (job.state == Shared::Job::Done) return job.outcome;
-    if (job.state != Shared::Job::Taken) {
-      job.state = Shared::Job::Taken;
+    if (batch->state == Batch::Done) {
+      if (!batch->forWorker[k] && (batch->outcomes[k].verdict != Verdict::Stopped ||
+                                   s.stop->AfterFile()))
+        return batch->outcomes[k];
+      const ListedFile file = batch->files[k];
       lock.unlock();
-      return SearchHere(path);
+      return SearchHere(file);
     }
-    // A helper has it: search later files meanwhile, or wait for one to be done. A helper that
-    // lost its core keeps the file no longer than its time slice. A stop drops the helper's file.
+    if (batch->state == Batch::Workers) {
+      // Its files up to this one, in order; nobody else touches them.
+      lock.unlock();
+      while (batch->searched <= k) SearchNext(*batch, own_, s, true);
+      lock.lock();
+      if (batch->Searched()) {
+        batch->state = Batch::Done;
+        if (current_ == batch) current_.reset();
+      }
+      return batch->outcomes[k];
+    }
+    if (batch->state == Batch::Queued) {
+      Own(batch, lock);
+      continue;
+    }
+    // A helper has it: the worker searches a later batch meanwhile, a file at a time, or waits
+    // for the helper. A stop drops the helper's batch.
     if (s.stop->AfterFile()) return {Verdict::Stopped, ""};
-    if (!SearchAhead(i)) {
-      s.workerWaits = true;
-      s.done.wait_for(lock, std::chrono::milliseconds(20));
-      s.workerWaits = false;
+    if (current_ && !current_->Searched()) {
+      const std::shared_ptr<Batch> ahead = current_;
+      lock.unlock();
+      SearchNext(*ahead, own_, s, true);
+      lock.lock();
+      continue;
     }
+    const std::shared_ptr<Batch> next = s.NextQueued(batch->End());
+    if (next) {
+      Own(next, lock);
+      continue;
+    }
+    s.workerWaits = true;
+    s.done.wait_for(lock, std::chrono::milliseconds(20));
+    s.workerWaits = false;
   }
 }

@@ -10,8 +10,9 @@
 IntoFileList::IntoFileList(FileList& list, std::vector<UnreadableFolder>* unreadable)
     : IntoFileList(list, list.Clears(), unreadable) {}
 
-void IntoFileList::Files(std::string_view folder, const std::vector<std::string_view>& names) {
-  list_.AppendInFolderSince(clears_, folder, names);
+void IntoFileList::Files(std::string_view folder, const std::vector<std::string_view>& names,
+                         const std::vector<char>& plain) {
+  list_.AppendInFolderSince(clears_, folder, names, &plain);
 }
 
 void IntoFileList::Unreadable(std::string_view folder, const std::string& reason) {
@@ -30,6 +31,8 @@ void TakeDroppedItem(const std::string& path, FileList& list, const StopToken& s
     WalkFolder(path, into, stop, readAhead);
   } else {
     const std::size_t slash = path.rfind('/') + 1;  // npos + 1: no folder
-    into.Files(std::string_view(path).substr(0, slash), {std::string_view(path).substr(slash)});
+    // A dropped file is looked at when it is opened: it may be anything a path names.
+    into.Files(std::string_view(path).substr(0, slash), {std::string_view(path).substr(slash)},
+               {false});
   }
 }

@@ -25,7 +25,8 @@ class IntoFileList final : public WalkOutput {
       : list_(list), clears_(clears), unreadable_(unreadable) {}
   // Counts the list's clears now.
   explicit IntoFileList(FileList& list, std::vector<UnreadableFolder>* unreadable = nullptr);
-  void Files(std::string_view folder, const std::vector<std::string_view>& names) override;
+  void Files(std::string_view folder, const std::vector<std::string_view>& names,
+             const std::vector<char>& plain) override;
   void Unreadable(std::string_view folder, const std::string& reason) override;
 
  private:

@@ -1,5 +1,7 @@
 #include "search/walk/FolderRead.h"
 
+#include "platform/SystemCalls.h"
+
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,9 +9,46 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// A file system whose files end, hold what they say and do nothing when read: one on a block
+// device (major number above 0), or one of the few on anonymous devices that behave the same.
+// procfs, sysfs, tracefs, debugfs, FUSE and network file systems do not count.
+bool OnLocalDisk(dev_t device, int fd) {
+  if (major(device) != 0) return true;
+  static std::mutex mutex;
+  static std::unordered_map<dev_t, bool> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto found = known.find(device);
+  if (found != known.end()) return found->second;
+  struct statfs fs;
+  bool local = false;
+  CountSystemCalls();
+  if (fstatfs(fd, &fs) == 0) {
+    switch (fs.f_type) {
+      case TMPFS_MAGIC:
+      case RAMFS_MAGIC:
+      case BTRFS_SUPER_MAGIC:
+      case OVERLAYFS_SUPER_MAGIC:
+        local = true;
+        break;
+      default:
+        break;
+    }
+  }
+  known.emplace(device, local);
+  return local;
+}
+
+}  // namespace
 
 FolderHandle::~FolderHandle() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  CountSystemCalls();
+  close(fd_);
 }
 
 FolderRead ReadOpenFolder(int fd) {
@@ -20,11 +59,13 @@ FolderRead ReadOpenFolder(int fd) {
   }
   auto folder = std::make_shared<const FolderHandle>(fd);
   struct stat st;
+  CountSystemCalls();
   if (fstat(fd, &st) != 0) {
     read.error = errno;
     return read;
   }
   read.id = {st.st_dev, st.st_ino};
+  read.localDisk = OnLocalDisk(st.st_dev, fd);
   DirectoryReader reader(fd);
   DirectoryReader::Entry entry;
   bool subfolders = false, folderLinks = false;
@@ -49,5 +90,6 @@ FolderRead ReadOpenFolder(int fd) {
 }
 
 FolderRead ReadFolder(int parentFd, const std::string& name) {
+  CountSystemCalls();
   return ReadOpenFolder(openat(parentFd, name.c_str(), kFolderFlags));
 }

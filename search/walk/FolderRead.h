@@ -38,6 +38,9 @@ struct FolderRead {
   FolderId id{};
   std::vector<DirectoryReader::Entry> entries;
   bool subfoldersAsked = false;  // its subfolders are being read ahead already
+  // On a file system of local disks (not the kernel's, not a user-space or network one): its
+  // regular files are plain (ListedFile::plain).
+  bool localDisk = false;
 };
 
 // Opens name in the folder parentFd (links followed) and reads its entries.

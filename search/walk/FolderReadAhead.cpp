@@ -101,7 +101,7 @@ void FolderReadAhead::Work() {
     asked_.erase(next);
     reading_.insert(place);
     lock.unlock();
-    const std::int64_t waitsBefore = WaitsOfThisThread();
+    const std::int64_t blocksBefore = BlocksReadByThisThread();
     FolderRead read;
     bool failed = false;
     try {
@@ -109,7 +109,7 @@ void FolderReadAhead::Work() {
     } catch (...) {
       failed = true;  // out of memory: left to the walk, which reads it itself
     }
-    const bool waited = WaitsOfThisThread() != waitsBefore;
+    const bool waited = BlocksReadByThisThread() != blocksBefore;
     task.parent.reset();
     lock.lock();
     ++reads_;

@@ -58,7 +58,7 @@ class FolderReadAhead {
   std::map<FolderPlace, FolderRead> read_;
   std::set<FolderId> expanded_;  // real folders whose subfolders were asked for
   FolderPlace taken_;            // the walk's place: nothing before it is wanted
-  std::size_t reads_ = 0, waits_ = 0;  // since the last look
+  std::size_t reads_ = 0, waits_ = 0;  // since the last look: reads, and those that read the disk
   std::size_t held_ = 0;               // of read_, those holding their folder open
   bool stop_ = false;
   std::vector<std::thread> threads_;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/FileOpener.h"
+#include "platform/SystemCalls.h"
 #include "platform/ThreadWaits.h"
 #include "search/StopToken.h"
 #include "search/walk/FolderRead.h"
@@ -37,11 +38,12 @@ constexpr unsigned kReadAheadThreads = 8;
 constexpr std::size_t kReadAheadWindow = 4096;
 constexpr std::size_t kReadAheadHandles = 256;
 
-// The walk goes wide when, of this many folders read by itself, at least kWaitsEnough made it
-// wait (a voluntary switch of its thread: the disk). A warm tree never waits; a cold one from
-// its first folders on. It goes back to reading alone when the threads' reads seldom wait.
+// The walk goes wide when, over this many folders read by itself, it read at least kBlocksEnough
+// blocks from the disk (about a block of 4 KiB for every fourth folder). A warm tree reads none,
+// whatever else it waits for; a cold one from its first folders on. It goes back to reading
+// alone when the threads' reads seldom touch the disk.
 constexpr int kFoldersWatched = 32;
-constexpr std::int64_t kWaitsEnough = 8;
+constexpr std::int64_t kBlocksEnough = 64;
 
 // What the process's limit on open files leaves the walk: a quarter of it for the folders it
 // holds, and as much again for reading ahead, which a limit too small for a few dozen handles
@@ -98,14 +100,17 @@ class Walker {
     Spare(level, budget_.held);
     // The files met before a subfolder go out together, ahead of the subfolder's.
     std::vector<std::string_view> files;
+    std::vector<char> plain;
     place_.push_back(0);
     for (const auto& entry : read.entries) {
       if (stop_.AfterFile()) break;
       if (entry.kind == DirectoryReader::Kind::File) {
         files.push_back(entry.name);
+        plain.push_back(entry.regular && read.localDisk);
       } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
-        if (!files.empty()) out_.Files(path_, files);
+        if (!files.empty()) out_.Files(path_, files, plain);
         files.clear();
+        plain.clear();
         FolderRead child = ReadChild(level, entry.name);
         path_ += entry.name;
         path_ += '/';
@@ -115,7 +120,7 @@ class Walker {
       }
     }
     place_.pop_back();
-    if (!files.empty()) out_.Files(path_, files);
+    if (!files.empty()) out_.Files(path_, files, plain);
     if (levels_.back().folder) --held_;
     levels_.pop_back();
   }
@@ -150,12 +155,11 @@ class Walker {
 
   void WatchForWaits() {
     if (ahead_ || use_ != FolderReadAheadUse::WhenReadsBlock) return;
-    if (watched_ == 0) waitsBefore_ = WaitsOfThisThread();
+    if (watched_ == 0) blocksBefore_ = BlocksReadByThisThread();
     if (++watched_ == kFoldersWatched) {
       watched_ = 0;
-      // Counted over the previous reads and this one's predecessors; what the output took
-      // meanwhile is memory work and does not wait.
-      if (WaitsOfThisThread() - waitsBefore_ >= kWaitsEnough) GoWide();
+      // Counted over the previous reads and this one's predecessors.
+      if (BlocksReadByThisThread() - blocksBefore_ >= kBlocksEnough) GoWide();
     }
   }
 
@@ -192,11 +196,13 @@ class Walker {
       }
       const std::size_t from = levels_[level - 1].end;
       const std::string name = path_.substr(from, l.end - 1 - from);
+      CountSystemCalls();
       fd = openat(levels_[level - 1].folder->fd(), name.c_str(), kFolderFlags);
     }
     if (fd < 0) return errno;
     auto folder = std::make_shared<const FolderHandle>(fd);
     struct stat st;
+    CountSystemCalls();
     if (fstat(fd, &st) != 0) return errno;
     // Another folder under the same name: the one walked is not there any more.
     if (FolderId(st.st_dev, st.st_ino) != l.id) return ENOENT;
@@ -225,7 +231,7 @@ class Walker {
   std::size_t held_ = 0;
   std::unordered_set<FolderId, FolderIdHash> visited_;
   int watched_ = 0;
-  std::int64_t waitsBefore_ = 0;
+  std::int64_t blocksBefore_ = 0;
   // Last: its threads end before the folders they read from are let go.
   std::unique_ptr<FolderReadAhead> ahead_;
 };

@@ -27,8 +27,8 @@ class RecordingSearchView final : public FileSource,
     Record("file " + std::to_string(i) + (ok ? "" : " none"));
     return ok;
   }
-  std::vector<std::string> Slice(std::size_t first, std::size_t max) const override {
-    return files.Slice(first, max);
+  void Ahead(std::size_t first, std::size_t max, std::vector<ListedFile>& out) const override {
+    files.Ahead(first, max, out);
   }
   Awaited AwaitItem(std::size_t i, std::chrono::milliseconds wait) const override {
     return files.AwaitItem(i, wait);

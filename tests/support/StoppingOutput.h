@@ -13,9 +13,10 @@ class StoppingOutput final : public WalkOutput {
   explicit StoppingOutput(int batches) : batches_(batches), into_(list) {
     if (batches_ <= 0) stop.Request(StopToken::Level::Now);
   }
-  void Files(std::string_view folder, const std::vector<std::string_view>& names) override {
+  void Files(std::string_view folder, const std::vector<std::string_view>& names,
+             const std::vector<char>& plain) override {
     ++taken;
-    into_.Files(folder, names);
+    into_.Files(folder, names, plain);
     if (taken >= batches_) stop.Request(StopToken::Level::Now);
   }
   void Unreadable(std::string_view, const std::string&) override {}

@@ -80,10 +80,10 @@ TEST_F(ContentReading, StopsAtTheFirstMatchOrZeroByte) {
   // Reading stops with the piece that holds the match, or the first zero byte.
   EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), Verdict::Match);
   EXPECT_GT(read, 100000u);
-  EXPECT_LE(read, 300000u);
+  EXPECT_LE(read, (64u << 10) + (256u << 10));  // the first read, then one chunk
   big[10] = '\0';
   EXPECT_EQ(Search(big, "needle", "CP936", 256 << 10, &read), Verdict::NoMatch);
-  EXPECT_LE(read, 300000u);
+  EXPECT_LE(read, (64u << 10) + (256u << 10));  // the first read, then one chunk
   // Pattern mode keeps the whole content for the engine, across many pieces.
   big[10] = 'x';
   big.replace(big.size() - 10, 6, "regexp");

@@ -1,0 +1,160 @@
+#include "search/read/RingReader.h"
+
+#include <fcntl.h>
+#include <liburing.h>
+#include <linux/limits.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/SystemCalls.h"
+#include "search/StopToken.h"
+
+namespace {
+
+// How every plain file is opened: as FileOpener::OpenPlain opens it (a file in a slot is in no
+// table of handles, so nothing for a new program to inherit: O_CLOEXEC is refused there).
+constexpr int kPlainFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+// What one submission holds at most: a linked open and read a file, and reads again.
+constexpr unsigned kEntries = 2 * RingReader::kInFlight;
+
+enum Op : std::uint64_t { kOpen = 0, kRead = 1 };
+std::uint64_t Tag(std::size_t slot, Op op) { return std::uint64_t(slot) << 1 | op; }
+
+}  // namespace
+
+// The rest of a file whose first piece came with its open: read through the ring from its slot.
+class RingReader::SlotSource final : public PieceSource {
+ public:
+  SlotSource(RingReader& ring, unsigned slot) : ring_(ring), slot_(slot) {}
+  ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) override {
+    io_uring_sqe* sqe = io_uring_get_sqe(ring_.ring_.get());
+    io_uring_prep_read(sqe, int(slot_), into, unsigned(want), at);
+    sqe->flags |= IOSQE_FIXED_FILE;
+    io_uring_sqe_set_data64(sqe, Tag(slot_, kRead));
+    if (!ring_.SubmitAndWait(1)) return -EIO;
+    io_uring_cqe* cqe = nullptr;
+    if (io_uring_peek_cqe(ring_.ring_.get(), &cqe) != 0 || !cqe) return -EIO;
+    const ssize_t got = cqe->res;
+    io_uring_cqe_seen(ring_.ring_.get(), cqe);
+    return got;
+  }
+
+ private:
+  RingReader& ring_;
+  unsigned slot_;
+};
+
+RingReader::RingReader() : ring_(new io_uring{}) {}
+
+RingReader::~RingReader() {
+  if (ring_->ring_fd > 0) io_uring_queue_exit(ring_.get());  // closes the slots' files too
+}
+
+std::unique_ptr<RingReader> RingReader::Make() {
+  std::unique_ptr<RingReader> reader(new RingReader);
+  io_uring* ring = reader->ring_.get();
+  // One thread submits and reaps: the kernel may then run completions only when asked.
+  io_uring_params params{};
+  params.flags = 0;
+  int status = io_uring_queue_init_params(kEntries, ring, &params);
+  if (status == -EINVAL) {  // an older kernel
+    params = io_uring_params{};
+    status = io_uring_queue_init_params(kEntries, ring, &params);
+  }
+  if (status < 0) {
+    ring->ring_fd = 0;
+    return nullptr;
+  }
+  if (io_uring_register_files_sparse(ring, kInFlight) < 0) return nullptr;
+  // A real open into a slot tells whether this kernel opens into slots at all.
+  io_uring_sqe* sqe = io_uring_get_sqe(ring);
+  io_uring_prep_openat_direct(sqe, AT_FDCWD, "/", O_PATH | O_DIRECTORY, 0, 0);
+  if (!reader->SubmitAndWait(1)) return nullptr;
+  io_uring_cqe* cqe = nullptr;
+  if (io_uring_peek_cqe(ring, &cqe) != 0 || !cqe) return nullptr;
+  const bool opens = cqe->res >= 0;
+  io_uring_cqe_seen(ring, cqe);
+  return opens ? std::move(reader) : nullptr;
+}
+
+bool RingReader::Takes(const ListedFile& file) { return file.plain && file.path.size() < PATH_MAX; }
+
+bool RingReader::SubmitAndWait(unsigned completions) {
+  for (;;) {
+    CountSystemCalls();
+    const int status = io_uring_submit_and_wait(ring_.get(), completions);
+    if (status >= 0) return true;
+    if (status != -EINTR && status != -EAGAIN && status != -EBUSY) return false;
+  }
+}
+
+bool RingReader::Reap(unsigned count) {
+  for (unsigned seen = 0; seen < count;) {
+    io_uring_cqe* cqe = nullptr;
+    if (io_uring_peek_cqe(ring_.get(), &cqe) != 0 || !cqe) {
+      if (!SubmitAndWait(1)) return false;
+      continue;
+    }
+    const std::uint64_t tag = io_uring_cqe_get_data64(cqe);
+    (tag & 1 ? got_ : opened_)[tag >> 1] = cqe->res;
+    io_uring_cqe_seen(ring_.get(), cqe);
+    ++seen;
+  }
+  return true;
+}
+
+void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<std::size_t>& which,
+                       std::size_t firstPiece, ContentReader& reader) {
+  io_uring* ring = ring_.get();
+  const std::size_t count = which.size();
+  if (piece_ != firstPiece) {
+    buffers_.assign(kInFlight * firstPiece, 0);
+    piece_ = firstPiece;
+  }
+  started_ = count;
+  // The first read is asked of the page cache alone: a miss tells the disk is cold, and that
+  // file's read goes again, waiting for the disk, with the others that missed.
+  for (std::size_t k = 0; k < count; ++k) {
+    index_[k] = which[k];
+    io_uring_sqe* open = io_uring_get_sqe(ring);
+    io_uring_prep_openat_direct(open, AT_FDCWD, files[which[k]].path.c_str(), kPlainFlags, 0,
+                                unsigned(k));
+    open->flags |= IOSQE_IO_LINK;
+    io_uring_sqe_set_data64(open, Tag(k, kOpen));
+    io_uring_sqe* read = io_uring_get_sqe(ring);
+    io_uring_prep_read(read, int(k), buffers_.data() + k * piece_, unsigned(piece_), 0);
+    read->flags |= IOSQE_FIXED_FILE;
+    read->rw_flags = RWF_NOWAIT;
+    io_uring_sqe_set_data64(read, Tag(k, kRead));
+  }
+  works_ = SubmitAndWait(unsigned(2 * count)) && Reap(unsigned(2 * count));
+  unsigned missed = 0;
+  for (std::size_t k = 0; works_ && k < count; ++k) {
+    if (opened_[k] < 0 || got_[k] != -EAGAIN) continue;
+    reader.CountCold();
+    io_uring_sqe* read = io_uring_get_sqe(ring);
+    io_uring_prep_read(read, int(k), buffers_.data() + k * piece_, unsigned(piece_), 0);
+    read->flags |= IOSQE_FIXED_FILE;
+    io_uring_sqe_set_data64(read, Tag(k, kRead));
+    ++missed;
+  }
+  if (missed > 0) works_ = SubmitAndWait(missed) && Reap(missed);
+}
+
+FileOutcome RingReader::Finish(const std::vector<ListedFile>& files, std::size_t index,
+                               ContentReader& reader, ContentMatcher& matcher,
+                               const StopToken& stop) {
+  std::size_t k = 0;
+  while (k < started_ && index_[k] != index) ++k;
+  if (k == started_ || !works_ || opened_[k] < 0 || (got_[k] < 0 && got_[k] != -ESPIPE))
+    // Not opened here (gone, a link now, refused), or not read: the careful way opens it, or
+    // tells why not.
+    return reader.Search(files[index].path, matcher, stop);
+  if (got_[k] == -ESPIPE) return {Verdict::Unreadable, "not a regular file"};  // swapped since
+  SlotSource source(*this, unsigned(k));
+  ContentEnd end;
+  end.atShortRead = true;
+  return reader.ReadOn(buffers_.data() + k * piece_, std::size_t(got_[k]), piece_, source, end,
+                       matcher, stop);
+}

@@ -33,9 +33,14 @@ stage() {
 
 bash "$root/scripts/install-deps.sh" --tests
 
-stage "build and test"
+stage "build and test, reading files through io_uring"
 BUILD_DIR="$root/build" bash "$root/scripts/build.sh" -DFINDTEXT_TESTS=ON
-ctest --test-dir "$root/build" --output-on-failure --timeout 600
+FINDTEXT_TEST_READING=io_uring ctest --test-dir "$root/build" --output-on-failure --timeout 600
+
+# Where io_uring is refused, runs read with system calls all the same: the runs' tests again.
+stage "the runs' tests, reading files with system calls"
+FINDTEXT_TEST_READING=calls ctest --test-dir "$root/build" --output-on-failure --timeout 600 \
+  -L threads
 
 stage "Debian package"
 bash "$root/scripts/check-package.sh"

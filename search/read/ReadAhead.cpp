@@ -91,6 +91,14 @@ unsigned ReadAhead::HelpersForThisMachine() {
   return cores > 1 ? std::min(cores - 1, 7u) : 0;
 }
 
+namespace {
+
+std::atomic<ReadAhead::Reading> processChoice{ReadAhead::Reading::Chosen};
+
+}  // namespace
+
+void ReadAhead::ChooseForThisProcess(Reading reading) { processChoice.store(reading); }
+
 bool ReadAhead::RingGainsHere() {
   static const bool gains = [] {
     // The cheapest call there is, a few hundred times: what the kernel's entry and exit cost.
@@ -111,6 +119,7 @@ ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, un
       own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker), nullptr},
       warmer_(shared_->stop),
       threads_(helpers + 1) {
+  if (reading == Reading::Chosen) reading = processChoice.load();
   const bool ring = reading == Reading::Ring || (reading == Reading::Chosen && RingGainsHere());
   if (ring) own_.ring = RingReader::Make();
   for (unsigned k = 0; k < helpers; ++k)

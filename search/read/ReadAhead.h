@@ -61,6 +61,9 @@ class ReadAhead {
   static unsigned HelpersForThisMachine();
   // Whether Reading::Chosen reads through io_uring on this machine.
   static bool RingGainsHere();
+  // What Reading::Chosen means in this process from now on (Chosen: the probe decides); for
+  // tests that run every run one way.
+  static void ChooseForThisProcess(Reading reading);
 
  private:
   struct Batch;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/TextCodec.h"
 #include "search/Query.h"
 #include "search/SThread.h"
+#include "search/walk/DroppedItem.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -65,9 +67,23 @@ class ReadAheadRun : public ::testing::Test {
                                                   Hook hook = {}) {
     auto view = std::make_shared<RecordingSearchView>();
     for (const std::string& path : paths) view->files.Append(path);
+    return RunOn(view, helpers, text, ReadAhead::Reading::Chosen, hook);
+  }
+  // A run over a folder as a drop lists it: its plain files are opened without a look.
+  static std::shared_ptr<RecordingSearchView> RunWalked(const std::string& folder,
+                                                        unsigned helpers, const std::string& text,
+                                                        ReadAhead::Reading reading) {
+    auto view = std::make_shared<RecordingSearchView>();
+    TakeDroppedItem(folder, view->files);
+    return RunOn(view, helpers, text, reading, {});
+  }
+  static std::shared_ptr<RecordingSearchView> RunOn(std::shared_ptr<RecordingSearchView> view,
+                                                    unsigned helpers, const std::string& text,
+                                                    ReadAhead::Reading reading, Hook hook) {
     SThread worker(true, std::make_shared<const Query>(DecodeUtf8(text), false), view->View());
     if (hook) view->beforeFileAt = [&](std::size_t i) { hook(*view, worker, i); };
     worker.SetReadAheadThreads(helpers);
+    worker.SetReading(reading);
     worker.Start();
     worker.WaitFor();
     EXPECT_TRUE(worker.Finished());
@@ -109,6 +125,76 @@ TEST_F(ReadAheadRun, HelpersChangeNothingTheViewSees) {
     EXPECT_EQ(patternAlone->Events("result"), alone->Events("result")) << pattern;
     EXPECT_EQ(Run(paths, 2, pattern)->Log(), patternAlone->Log()) << pattern;
   }
+}
+
+// A tree as a drop lists it, through io_uring and with system calls, by the worker alone and
+// with helpers: the view sees the same calls in the same order. Small files in many batches,
+// matches before, across and after the first read, zero bytes, empty files, a link (opened the
+// careful way), a file that cannot be opened, a path beyond the system's limit.
+TEST_F(ReadAheadRun, BothReadingsMakeTheSameCalls) {
+  Files("a", 150);
+  const std::string seam(64 << 10, 'x');
+  Write("across-the-first-read", seam.substr(3) + "Needle" + seam);
+  Write("after-a-chunk", std::string(300 << 10, 'y') + "needle");
+  Write("zero-first", std::string("ab\0needle", 9) + seam);
+  Write("empty", "");
+  symlink((dir_ + "/a3").c_str(), (dir_ + "/link-to-a3").c_str());
+  Write("closed", "needle");
+  chmod((dir_ + "/closed").c_str(), 0);
+  std::string deep = dir_;
+  int fd = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < 30; ++level) {
+    const std::string name(200, char('a' + level % 26));
+    mkdirat(fd, name.c_str(), 0755);
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  const int deepFile = openat(fd, "deep", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(write(deepFile, "a needle", 8), 8);
+  close(deepFile);
+  close(fd);
+  for (const char* text : {"needle", "Nee*dle", "N(?=e)ee*dle"}) {
+    const auto alone = RunWalked(dir_, 0, text, ReadAhead::Reading::Calls);
+    ASSERT_GE(alone->Events("result").size(), 50u) << text;
+    for (ReadAhead::Reading reading : {ReadAhead::Reading::Calls, ReadAhead::Reading::Ring})
+      for (unsigned helpers : {0u, 1u, 3u})
+        EXPECT_EQ(RunWalked(dir_, helpers, text, reading)->Log(), alone->Log())
+            << text << ", " << helpers << " helpers, "
+            << (reading == ReadAhead::Reading::Ring ? "io_uring" : "calls");
+  }
+  chmod((dir_ + "/closed").c_str(), 0644);
+}
+
+// Files the walk saw as plain, swapped before the run reads them: for a FIFO (never waited
+// for), a link to a device (never followed to it) and a link to a file (opened the careful way,
+// and read), whichever reading.
+TEST_F(ReadAheadRun, PlainFilesSwappedSinceTheWalkAreNotReadAsWhatTheyBecame) {
+  for (const char* name : {"a", "fifo", "device", "link"}) Write(name, "a needle");
+  const std::string target = Write("../findtext-target-" + std::to_string(getpid()), "needle");
+  for (ReadAhead::Reading reading : {ReadAhead::Reading::Calls, ReadAhead::Reading::Ring}) {
+    auto view = std::make_shared<RecordingSearchView>();
+    TakeDroppedItem(dir_, view->files);
+    ASSERT_EQ(view->files.Count(), 4u);
+    for (const char* name : {"fifo", "device", "link"}) unlink((dir_ + "/" + name).c_str());
+    mkfifo((dir_ + "/fifo").c_str(), 0600);
+    symlink("/dev/zero", (dir_ + "/device").c_str());
+    symlink(target.c_str(), (dir_ + "/link").c_str());
+    const auto start = std::chrono::steady_clock::now();
+    RunOn(view, 1, "needle", reading, {});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::vector<std::string> results = view->Events("result"), skipped = view->Events("skip");
+    std::sort(results.begin(), results.end());
+    std::sort(skipped.begin(), skipped.end());
+    EXPECT_EQ(results, (std::vector<std::string>{dir_ + "/a", dir_ + "/link"}));
+    EXPECT_EQ(skipped, (std::vector<std::string>{dir_ + "/device: not a regular file",
+                                                 dir_ + "/fifo: not a regular file"}));
+    for (const char* name : {"fifo", "device", "link"}) {
+      unlink((dir_ + "/" + name).c_str());
+      Write(name, "a needle");
+    }
+  }
+  unlink(target.c_str());
 }
 
 TEST_F(ReadAheadRun, ListReplacedDuringTheRunIsReadAnew) {

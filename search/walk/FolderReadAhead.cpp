@@ -25,6 +25,7 @@ FolderReadAhead::~FolderReadAhead() {
 }
 
 void FolderReadAhead::Ask(const FolderPlace& place, const FolderRead& read) {
+  if (!read.folder || place.size() >= kDeepest) return;  // nothing to ask, no thread to wake
   {
     std::lock_guard<std::mutex> lock(mutex_);
     expanded_.insert(read.id);
@@ -54,6 +55,8 @@ void FolderReadAhead::AskLocked(const FolderPlace& place, const FolderRead& read
 }
 
 std::optional<FolderRead> FolderReadAhead::Take(const FolderPlace& place) {
+  // Never asked for; and a place in a deep chain is long to copy and compare.
+  if (place.size() > kDeepest) return std::nullopt;
   std::unique_lock<std::mutex> lock(mutex_);
   taken_ = place;
   // What lies before this place will not be taken: a folder walked already by another route,

@@ -78,7 +78,7 @@ class Walker {
   void Walk(std::string folder) {
     if (folder.back() != '/') folder += '/';
     path_ = std::move(folder);
-    Enter(ReadOpenFolder(OpenAnyLength(path_, kFolderFlags)));
+    if (Enter(ReadOpenFolder(OpenAnyLength(path_, kFolderFlags)))) WalkEntered();
   }
 
  private:
@@ -87,42 +87,77 @@ class Walker {
     std::size_t end;  // the folder's path text is path_'s first `end` bytes, "/" included
     FolderId id;
   };
+  // A folder entered and not yet left: its entries, the next to look at, and the first of the
+  // files met since its last subfolder (they go out together, ahead of the next subfolder's).
+  struct Entered {
+    FolderRead read;
+    std::size_t next = 0;
+    std::size_t filesFrom = 0;
+  };
 
-  // path_ names the folder read, with a "/" at its end; place_ is its place in the walk.
-  void Enter(FolderRead read) {
+  // path_ names the folder read, with a "/" at its end; place_ is its place in the walk. True
+  // when the walk goes into it.
+  bool Enter(FolderRead read) {
     if (read.error != 0) out_.Unreadable(path_, std::strerror(read.error));
-    if (!read.ok || stop_.AfterFile()) return;
-    if (!visited_.insert(read.id).second) return;
+    if (!read.ok || stop_.AfterFile()) return false;
+    if (!visited_.insert(read.id).second) return false;
     if (ahead_ && !read.subfoldersAsked) ahead_->Ask(place_, read);
     levels_.push_back({std::move(read.folder), path_.size(), read.id});
     if (levels_.back().folder) ++held_;
-    const std::size_t level = levels_.size() - 1;
-    Spare(level, budget_.held);
-    // The files met before a subfolder go out together, ahead of the subfolder's.
-    std::vector<std::string_view> files;
-    std::vector<char> plain;
+    Spare(levels_.size() - 1, budget_.held);
     place_.push_back(0);
-    for (const auto& entry : read.entries) {
-      if (stop_.AfterFile()) break;
-      if (entry.kind == DirectoryReader::Kind::File) {
-        files.push_back(entry.name);
-        plain.push_back(entry.regular && read.localDisk);
-      } else if (entry.kind == DirectoryReader::Kind::Directory && entry.name[0] != '.') {
-        if (!files.empty()) out_.Files(path_, files, plain);
-        files.clear();
-        plain.clear();
+    entered_.push_back({std::move(read)});
+    return true;
+  }
+
+  // Depth first, on a stack of its own rather than the thread's: a chain of folders as deep as
+  // a disk allows is walked like any other.
+  void WalkEntered() {
+    while (!entered_.empty()) {
+      const std::size_t level = entered_.size() - 1;
+      Entered& folder = entered_.back();
+      const auto& entries = folder.read.entries;
+      bool wentIn = false;
+      while (!wentIn && folder.next < entries.size()) {
+        if (stop_.AfterFile()) break;
+        const DirectoryReader::Entry& entry = entries[folder.next++];
+        if (entry.kind != DirectoryReader::Kind::Directory || entry.name[0] == '.') continue;
+        SendFiles(folder, folder.next - 1);
+        folder.filesFrom = folder.next;
         FolderRead child = ReadChild(level, entry.name);
         path_ += entry.name;
         path_ += '/';
-        Enter(std::move(child));
-        path_.resize(levels_[level].end);
-        ++place_.back();
+        wentIn = Enter(std::move(child));  // folder is not to be touched after
+        if (!wentIn) Leave(level);
       }
+      if (wentIn) continue;
+      SendFiles(folder, folder.next);
+      place_.pop_back();
+      if (levels_.back().folder) --held_;
+      levels_.pop_back();
+      firstHeld_ = std::min(firstHeld_, levels_.size());
+      entered_.pop_back();
+      if (!entered_.empty()) Leave(entered_.size() - 1);
     }
-    place_.pop_back();
+  }
+
+  // Back in the folder at level from one of its subfolders.
+  void Leave(std::size_t level) {
+    path_.resize(levels_[level].end);
+    ++place_.back();
+  }
+
+  // The files of folder's entries from its filesFrom up to end.
+  void SendFiles(const Entered& folder, std::size_t end) {
+    std::vector<std::string_view> files;
+    std::vector<char> plain;
+    for (std::size_t i = folder.filesFrom; i < end; ++i) {
+      const DirectoryReader::Entry& entry = folder.read.entries[i];
+      if (entry.kind != DirectoryReader::Kind::File) continue;
+      files.push_back(entry.name);
+      plain.push_back(entry.regular && folder.read.localDisk);
+    }
     if (!files.empty()) out_.Files(path_, files, plain);
-    if (levels_.back().folder) --held_;
-    levels_.pop_back();
   }
 
   FolderRead ReadChild(std::size_t level, const std::string& name) {
@@ -182,18 +217,23 @@ class Walker {
     watched_ = 0;
   }
 
-  // Opens a folder of the current path again, from its parent's handle, and makes sure it is
-  // still the folder that was walked. 0, or the errno.
+  // Opens a folder of the current path again, and the closed ones above it, each from its
+  // parent's handle, and makes sure each is still the folder that was walked. 0, or the errno.
   int Reopen(std::size_t level) {
+    std::size_t from = level;
+    while (from > 0 && !levels_[from - 1].folder) --from;
+    for (std::size_t l = from; l <= level; ++l)
+      if (const int error = ReopenOne(l); error != 0) return error;
+    return 0;
+  }
+
+  // The folder at level, its parent held (or the first).
+  int ReopenOne(std::size_t level) {
     Level& l = levels_[level];
     int fd;
     if (level == 0) {
       fd = OpenAnyLength(path_.substr(0, l.end), kFolderFlags);
     } else {
-      if (!levels_[level - 1].folder) {
-        const int error = Reopen(level - 1);
-        if (error != 0) return error;
-      }
       const std::size_t from = levels_[level - 1].end;
       const std::string name = path_.substr(from, l.end - 1 - from);
       CountSystemCalls();
@@ -208,17 +248,19 @@ class Walker {
     if (FolderId(st.st_dev, st.st_ino) != l.id) return ENOENT;
     l.folder = std::move(folder);
     ++held_;
+    firstHeld_ = std::min(firstHeld_, level);
     Spare(level, budget_.held);
     return 0;
   }
 
   // Lets go of the uppermost held folders down to most of them, never the one in use.
   void Spare(std::size_t inUse, std::size_t most) {
-    for (std::size_t i = 0; held_ > most && i < levels_.size(); ++i) {
+    for (std::size_t i = firstHeld_; held_ > most && i < levels_.size(); ++i) {
       if (i == inUse || !levels_[i].folder) continue;
       levels_[i].folder.reset();
       --held_;
     }
+    while (firstHeld_ < levels_.size() && !levels_[firstHeld_].folder) ++firstHeld_;
   }
 
   WalkOutput& out_;
@@ -228,7 +270,9 @@ class Walker {
   std::string path_;
   FolderPlace place_;
   std::vector<Level> levels_;
+  std::vector<Entered> entered_;  // one for each of levels_
   std::size_t held_ = 0;
+  std::size_t firstHeld_ = 0;  // the levels above it are all closed
   std::unordered_set<FolderId, FolderIdHash> visited_;
   int watched_ = 0;
   std::int64_t blocksBefore_ = 0;

@@ -1,11 +1,12 @@
 #pragma once
 // A folder made for one test and removed after it, with helpers to fill it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -94,13 +95,58 @@ class TempTree {
       mkdir(Path(relative.substr(0, slash)).c_str(), 0755);
   }
 
-  static void RemoveAll(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, error);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-      if (entry.is_directory(error) && !entry.is_symlink(error)) RemoveAll(entry.path());
-    fs::remove_all(folder, error);
+  // One folder open at a time, going back up through "..": a chain of any depth goes in time
+  // linear in its size. What cannot be removed (a mount inside) is left, not retried.
+  static void RemoveAll(const std::string& root) {
+    chmod(root.c_str(), 0700);
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<std::string> names;             // the way down from root
+    std::vector<std::vector<std::string>> kept;  // at each level, entries that would not go
+    kept.emplace_back();
+    while (fd >= 0) {
+      std::string entry;
+      bool folder = false;
+      if (DIR* dir = fdopendir(dup(fd))) {
+        rewinddir(dir);
+        while (const dirent* e = readdir(dir)) {
+          const std::string name = e->d_name;
+          if (name == "." || name == ".." ||
+              std::find(kept.back().begin(), kept.back().end(), name) != kept.back().end())
+            continue;
+          struct stat st;
+          folder = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+          entry = name;
+          break;
+        }
+        closedir(dir);
+      }
+      if (entry.empty()) {  // this folder is empty: up, and remove it
+        if (names.empty()) break;
+        const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = parent;
+        kept.pop_back();
+        if (fd >= 0 && unlinkat(fd, names.back().c_str(), AT_REMOVEDIR) != 0)
+          kept.back().push_back(names.back());
+        names.pop_back();
+      } else if (folder) {
+        fchmodat(fd, entry.c_str(), 0700, 0);
+        const int child = openat(fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+          kept.back().push_back(entry);
+          continue;
+        }
+        close(fd);
+        fd = child;
+        names.push_back(entry);
+        kept.emplace_back();
+      } else if (unlinkat(fd, entry.c_str(), 0) != 0) {
+        kept.back().push_back(entry);
+      }
+    }
+    if (fd >= 0) close(fd);
+    rmdir(root.c_str());
   }
 
   std::string root_;

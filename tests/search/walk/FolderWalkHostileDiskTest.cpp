@@ -2,6 +2,7 @@
 // the system's limit, trees deeper than the folders a walk holds open, and procfs's links.
 // Drops that could run away are run through findtext-bench under a hard time bound.
 #include <fcntl.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,6 +131,35 @@ TEST(HostileDisk, TreesDeeperThanTheFoldersHeldOpenAreWalkedWhole) {
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), files);
     EXPECT_EQ(OpenForReading(listed.back()).Reason(), "");
   }
+}
+
+// A chain of folders far deeper than a thread's stack would hold were the walk to go down it by
+// calling itself: walked whole on a thread of a small stack, found by findtext-bench too.
+TEST(HostileDisk, ChainsDeeperThanAStackWouldHoldAreWalked) {
+  TempTree tree;
+  const Strings files = tree.Chain("deep", 20000, 5000, "a needle");
+  Strings listed;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  struct Walk {
+    std::string top;
+    Strings* listed;
+  } walk{tree.Path("deep"), &listed};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  auto* w = static_cast<Walk*>(arg);
+                  *w->listed = Expand(w->top);
+                  return nullptr;
+                },
+                &walk),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(listed, files);
+  EXPECT_EQ(Bench("needle", tree.Path("deep"), tree).found, files);
 }
 
 TEST(HostileDisk, ProcessLinksInProcfsAreNotEntered) {

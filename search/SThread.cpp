@@ -1,5 +1,6 @@
 #include "search/SThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,9 @@ namespace {
 // How long the run waits at a time for a drop still being walked into the list before it looks
 // at the run flag again.
 constexpr std::chrono::milliseconds kGrowingListWait(20);
+
+// Plans whose thread has not ended, with what they hold let go.
+std::atomic<int> plansRunning{0};
 
 // Reads item i anew. At the end of the list the run waits while a drop is still being walked
 // into it: the dropped files are searched too, as if the walk had been done first.
@@ -75,16 +79,28 @@ bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
   auto planning = std::make_shared<Planning>();
   planning->query = state.query;
   planning->stop = state.stop;
-  std::thread([planning] { Plan(planning); }).detach();
+  plansRunning.fetch_add(1, std::memory_order_relaxed);
+  std::thread planner([planning]() mutable {
+    Plan(planning);
+    planning.reset();  // a plan let go is destroyed here, on its own thread
+    plansRunning.fetch_sub(1, std::memory_order_release);
+  });
   std::unique_lock<std::mutex> lock(planning->mutex);
   while (!planning->done) {
     planning->ended.wait_for(lock, kGrowingListWait);
-    if (!planning->done && state.stop->AfterFile()) return false;
+    if (!planning->done && state.stop->AfterFile()) {
+      planner.detach();
+      return false;
+    }
   }
   matchers = std::move(planning->matchers);
   failure = std::move(planning->failure);
+  lock.unlock();
+  planner.join();  // it has only to let go of its share
   return true;
 }
+
+bool SThread::PlansLeftRunning() { return plansRunning.load(std::memory_order_acquire) > 0; }
 
 SThread::SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view)
     : state_(std::make_shared<State>()), helpers_(ReadAhead::HelpersForThisMachine()) {

@@ -46,11 +46,14 @@ class SThread {
   bool Finished() const { return state_->finished.load(std::memory_order_acquire); }
   // Waits for the thread to end.
   void WaitFor();
-  // Stops the run now and waits up to `wait` for it. The expression engine cannot be interrupted
-  // in the middle of a file: a run still inside it then is let go to end on its own, with the
-  // state it uses, and false is returned; the owner must not wait for it (the process may end
-  // with it still running, without its static destructors: std::quick_exit).
+  // Stops the run now and waits up to `wait` for it. A run stuck in a read that does not return
+  // (a hung share) is let go to end on its own, with the state it uses, and false is returned;
+  // the owner must not wait for it (the process may end with it still running, without its
+  // static destructors: std::quick_exit).
   bool Abandon(std::chrono::milliseconds wait);
+  // True while the plan of a run stopped before its pattern was compiled is still being made
+  // (an engine may take long over a pattern): the process must then end as with a run let go.
+  static bool PlansLeftRunning();
 
   std::uint64_t BytesRead() const { return state_->bytesRead.load(std::memory_order_relaxed); }
   // Files the run met outside the page cache: the disk was cold for them.

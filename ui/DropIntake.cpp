@@ -32,14 +32,16 @@ void DropIntake::StartNext() {
       std::move(waiting_.front()), list_->Files(), FolderReadAheadUse::WhenReadsBlock,
       [this, number] {
         // On the walk's thread; never after Abandon, which the destructor calls.
-        QMetaObject::invokeMethod(this, [this, number] { WalkEnded(number); }, Qt::QueuedConnection);
+        ended_.store(number, std::memory_order_release);
+        QMetaObject::invokeMethod(this, "WalkEnded", Qt::QueuedConnection);
       });
   waiting_.pop_front();
   catchUp_.start();
 }
 
-void DropIntake::WalkEnded(std::uint64_t number) {
-  if (!walk_ || number != walks_) return;  // cancelled after it ended
+void DropIntake::WalkEnded() {
+  // Cancelled after it ended, or the end of a walk taken already by an earlier event.
+  if (!walk_ || ended_.load(std::memory_order_acquire) != walks_) return;
   walk_->Wait();
   for (UnreadableFolder& folder : walk_->Unreadable()) unreadable_.push_back(std::move(folder));
   walk_.reset();

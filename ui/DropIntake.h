@@ -8,6 +8,7 @@
 // taken), and closing lets a walk stuck in a folder's read go.
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -44,7 +45,9 @@ class DropIntake : public QObject {
 
  private:
   void StartNext();
-  void WalkEnded(std::uint64_t number);
+  // Posted by a walk's thread once it has ended, by name: the event carries nothing the walk's
+  // thread wrote, the walk's number travels through ended_.
+  Q_INVOKABLE void WalkEnded();
   bool LetGo(std::chrono::milliseconds wait);
 
   FileListModel* const list_;
@@ -52,6 +55,7 @@ class DropIntake : public QObject {
   std::deque<std::vector<std::string>> waiting_;
   std::unique_ptr<DropWalk> walk_;
   std::uint64_t walks_ = 0;  // the number of the walk going on: a stale end is not taken
+  std::atomic<std::uint64_t> ended_{0};  // the number of the walk that ended last
   std::optional<FileList::Growing> growing_;
   std::vector<UnreadableFolder> unreadable_;
 };

@@ -145,6 +145,8 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
 
 bool TForm1::Dropping() const { return dropIntake_->Busy(); }
 
+bool TForm1::WorkerLeftRunning() const { return leftRunning_ || SThread::PlansLeftRunning(); }
+
 void TForm1::DropsEnded(const std::vector<UnreadableFolder>& unreadable) {
   unsetCursor();
   if (!unreadable.empty()) ShowNoticeBox(UnreadableFoldersReport(unreadable));

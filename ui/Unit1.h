@@ -31,10 +31,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   bool Searching() const { return worker_ != nullptr; }
   // True from a drop until every drop has been walked into LISTA's list.
   bool Dropping() const;
-  // True when the window closed while its worker was still in a file it cannot leave at once
-  // (a pattern search), or a drop's walk in a folder's read that never ends: the process must
-  // then end without running its static destructors.
-  bool WorkerLeftRunning() const { return leftRunning_; }
+  // True when the window closed while its worker or a drop's walk was still in a read that
+  // never ends (a hung share), or a stopped run's pattern was still being compiled: the process
+  // must then end without running its static destructors.
+  bool WorkerLeftRunning() const;
 
   // The commands.
   void WMDropFiles(const std::vector<std::string>& paths);

@@ -10,6 +10,17 @@
 #include "platform/SystemCalls.h"
 #include "search/StopToken.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define FINDTEXT_TELL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FINDTEXT_TELL_TSAN 1
+#endif
+#endif
+#if defined(FINDTEXT_TELL_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 // How every plain file is opened: as FileOpener::OpenPlain opens it (a file in a slot is in no
@@ -20,6 +31,19 @@ constexpr unsigned kEntries = 2 * RingReader::kInFlight;
 
 enum Op : std::uint64_t { kOpen = 0, kRead = 1 };
 std::uint64_t Tag(std::size_t slot, Op op) { return std::uint64_t(slot) << 1 | op; }
+
+// liburing maps and unmaps rings with system calls of its own, which the thread sanitizer does
+// not see: a ring mapped where an ended one was would look to it like memory two threads share
+// without a lock. It is told what the kernel ensures: a ring's end comes before what is mapped
+// after it.
+#if defined(FINDTEXT_TELL_TSAN)
+char ringsRemapped;
+void RingMapped() { __tsan_acquire(&ringsRemapped); }
+void RingUnmapping() { __tsan_release(&ringsRemapped); }
+#else
+void RingMapped() {}
+void RingUnmapping() {}
+#endif
 
 }  // namespace
 
@@ -48,7 +72,9 @@ class RingReader::SlotSource final : public PieceSource {
 RingReader::RingReader() : ring_(new io_uring{}) {}
 
 RingReader::~RingReader() {
-  if (ring_->ring_fd > 0) io_uring_queue_exit(ring_.get());  // closes the slots' files too
+  if (ring_->ring_fd <= 0) return;
+  RingUnmapping();
+  io_uring_queue_exit(ring_.get());  // closes the slots' files too
 }
 
 std::unique_ptr<RingReader> RingReader::Make() {
@@ -66,6 +92,7 @@ std::unique_ptr<RingReader> RingReader::Make() {
     ring->ring_fd = 0;
     return nullptr;
   }
+  RingMapped();
   if (io_uring_register_files_sparse(ring, kInFlight) < 0) return nullptr;
   // A real open into a slot tells whether this kernel opens into slots at all.
   io_uring_sqe* sqe = io_uring_get_sqe(ring);

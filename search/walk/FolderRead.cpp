@@ -20,7 +20,8 @@ namespace {
 bool OnLocalDisk(dev_t device, int fd) {
   if (major(device) != 0) return true;
   static std::mutex mutex;
-  static std::unordered_map<dev_t, bool> known;
+  // Never destroyed: a walk let go at the window's closing may still ask while the process ends.
+  static auto& known = *new std::unordered_map<dev_t, bool>;
   std::lock_guard<std::mutex> lock(mutex);
   const auto found = known.find(device);
   if (found != known.end()) return found->second;

@@ -212,7 +212,8 @@ TEST_F(SearchRun, AStopEndsARunInTheMiddleOfTheEnginesSearch) {
 }
 
 // A pattern whose compiling takes Hyperscan most of a second: a stop right after the start ends
-// the run at once, and the plan is let go to end on its own.
+// the run at once, and the plan is let go to end on its own; until it has, the process may
+// only end without its static destructors.
 TEST_F(SearchRun, AStopEndsARunWhileItsPatternIsCompiled) {
   auto view = ViewOf({tree.File("a", "abc")});
   const auto started = std::chrono::steady_clock::now();
@@ -224,4 +225,9 @@ TEST_F(SearchRun, AStopEndsARunWhileItsPatternIsCompiled) {
   std::printf("[ engine   ] a stop ended the run %.3f s after its start\n", seconds);
   EXPECT_LT(seconds, 0.2);
   EXPECT_EQ(view->Events(), (Strings{"max 0", "pos 0", "pos 0", "max 0", "end"}));
+  EXPECT_TRUE(SThread::PlansLeftRunning());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (SThread::PlansLeftRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(SThread::PlansLeftRunning()) << "the plan let go never ended";
 }

@@ -104,7 +104,7 @@ void ReadWithCalls(int folder, const std::vector<std::string>& names, std::vecto
 
 class Ring {
  public:
-  Ring() : buffers_(kInFlight * kPiece) {
+  Ring() : buffers_(new char[kInFlight * kPiece]) {
     io_uring_params params{};
     params.flags = 0;
     if (io_uring_queue_init_params(3 * kInFlight, &ring_, &params) < 0 ||
@@ -127,7 +127,7 @@ class Ring {
         open->flags |= IOSQE_IO_LINK | IOSQE_CQE_SKIP_SUCCESS;
         io_uring_sqe_set_data64(open, ~0ull);
         io_uring_sqe* read = io_uring_get_sqe(&ring_);
-        io_uring_prep_read(read, int(k), buffers_.data() + k * kPiece, kPiece, 0);
+        io_uring_prep_read(read, int(k), buffers_.get() + k * kPiece, kPiece, 0);
         read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_LINK;
         io_uring_sqe_set_data64(read, k);
         io_uring_sqe* close = io_uring_get_sqe(&ring_);
@@ -170,7 +170,7 @@ class Ring {
   }
 
   io_uring ring_{};
-  std::vector<char> buffers_;
+  std::unique_ptr<char[]> buffers_;  // unwritten: pages faulted in only where reads land
 };
 
 void Reader(Folders& queue, bool ring) {

@@ -136,7 +136,7 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
   io_uring* ring = ring_.get();
   const std::size_t count = which.size();
   if (piece_ != firstPiece) {
-    buffers_.assign(kInFlight * firstPiece, 0);
+    buffers_.reset(new char[kInFlight * firstPiece]);
     piece_ = firstPiece;
   }
   started_ = count;
@@ -150,7 +150,7 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
     open->flags |= IOSQE_IO_LINK;
     io_uring_sqe_set_data64(open, Tag(k, kOpen));
     io_uring_sqe* read = io_uring_get_sqe(ring);
-    io_uring_prep_read(read, int(k), buffers_.data() + k * piece_, unsigned(piece_), 0);
+    io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
     read->flags |= IOSQE_FIXED_FILE;
     read->rw_flags = RWF_NOWAIT;
     io_uring_sqe_set_data64(read, Tag(k, kRead));
@@ -161,7 +161,7 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
     if (opened_[k] < 0 || got_[k] != -EAGAIN) continue;
     reader.CountCold();
     io_uring_sqe* read = io_uring_get_sqe(ring);
-    io_uring_prep_read(read, int(k), buffers_.data() + k * piece_, unsigned(piece_), 0);
+    io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
     read->flags |= IOSQE_FIXED_FILE;
     io_uring_sqe_set_data64(read, Tag(k, kRead));
     ++missed;
@@ -182,6 +182,6 @@ FileOutcome RingReader::Finish(const std::vector<ListedFile>& files, std::size_t
   SlotSource source(*this, unsigned(k));
   ContentEnd end;
   end.atShortRead = true;
-  return reader.ReadOn(buffers_.data() + k * piece_, std::size_t(got_[k]), piece_, source, end,
+  return reader.ReadOn(buffers_.get() + k * piece_, std::size_t(got_[k]), piece_, source, end,
                        matcher, stop);
 }

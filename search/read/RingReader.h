@@ -54,7 +54,9 @@ class RingReader {
   bool Reap(unsigned count);
 
   std::unique_ptr<io_uring> ring_;
-  std::vector<char> buffers_;  // kInFlight first pieces
+  // kInFlight first pieces, left unwritten: a page is only faulted in when a read fills it, and
+  // a small file fills few of its piece's pages.
+  std::unique_ptr<char[]> buffers_;
   std::size_t piece_ = 0;      // the size of each
   bool works_ = true;          // the last start's submissions came back
   // Of the files started: which file each slot holds, the open's and the first read's result.

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ReadBuffer.h"
+
 namespace {
 
 constexpr std::size_t kPiece = std::size_t(256) << 10;
@@ -104,7 +106,7 @@ void ReadWithCalls(int folder, const std::vector<std::string>& names, std::vecto
 
 class Ring {
  public:
-  Ring() : buffers_(new char[kInFlight * kPiece]) {
+  Ring() : buffers_(kInFlight * kPiece) {
     io_uring_params params{};
     params.flags = 0;
     if (io_uring_queue_init_params(3 * kInFlight, &ring_, &params) < 0 ||
@@ -170,7 +172,7 @@ class Ring {
   }
 
   io_uring ring_{};
-  std::unique_ptr<char[]> buffers_;  // unwritten: pages faulted in only where reads land
+  ReadBuffer buffers_;
 };
 
 void Reader(Folders& queue, bool ring) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ReadBuffer.h"
 #include "search/FileSource.h"
 #include "search/read/ContentReader.h"
 
@@ -54,9 +55,7 @@ class RingReader {
   bool Reap(unsigned count);
 
   std::unique_ptr<io_uring> ring_;
-  // kInFlight first pieces, left unwritten: a page is only faulted in when a read fills it, and
-  // a small file fills few of its piece's pages.
-  std::unique_ptr<char[]> buffers_;
+  ReadBuffer buffers_;  // kInFlight first pieces
   std::size_t piece_ = 0;      // the size of each
   bool works_ = true;          // the last start's submissions came back
   // Of the files started: which file each slot holds, the open's and the first read's result.

@@ -1,0 +1,49 @@
+#include "platform/ReadBuffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+}  // namespace
+
+ReadBuffer::ReadBuffer(std::size_t size) {
+  // Mapped a large page longer, so that a large-page boundary falls where it can start.
+  const std::size_t rounded = (size + kLargePage - 1) / kLargePage * kLargePage;
+  mapped_ = rounded + kLargePage;
+  void* mapped = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    mapped_ = 0;
+    throw std::bad_alloc();
+  }
+  char* start = static_cast<char*>(mapped);
+  const std::size_t skip = (kLargePage - reinterpret_cast<std::uintptr_t>(start) % kLargePage) % kLargePage;
+  bytes_ = start + skip;
+  madvise(bytes_, rounded, MADV_HUGEPAGE);  // a hint: without it, small pages
+  // What lies outside the aligned part goes back at once.
+  if (skip > 0) munmap(start, skip);
+  const std::size_t tail = mapped_ - skip - rounded;
+  if (tail > 0) munmap(bytes_ + rounded, tail);
+  mapped_ = rounded;
+}
+
+ReadBuffer::~ReadBuffer() {
+  if (bytes_) munmap(bytes_, mapped_);
+}
+
+ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
+
+ReadBuffer& ReadBuffer::operator=(ReadBuffer&& other) noexcept {
+  if (this != &other) {
+    if (bytes_) munmap(bytes_, mapped_);
+    bytes_ = std::exchange(other.bytes_, nullptr);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}

@@ -20,6 +20,8 @@ constexpr std::size_t kSeam = 8192;
 // A first read takes this much at least, whatever the matcher would spare: most files then come
 // in one piece, and a second read costs a system call or a round trip through a ring.
 constexpr std::size_t kLeastFirstRead = std::size_t(64) << 10;
+// Where a read of the page cache alone may stop short: every page size is a multiple of it.
+constexpr std::uint64_t kPageBoundary = 4096;
 // A buffer grown for one huge file (pattern mode keeps the whole content) is not kept past it.
 constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
 
@@ -166,7 +168,10 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
       }
       kept = keep;
     }
-    if (zero || (end.atShortRead && std::size_t(got) < want)) break;
+    // A short read of a plain file is its end, unless it stopped on a page boundary: a read
+    // asked of the page cache alone stops there, short, at the first page the cache lacks. A
+    // file whose size is a whole number of pages costs one more read, which finds its end.
+    if (zero || (end.atShortRead && std::size_t(got) < want && total % kPageBoundary != 0)) break;
   }
   return decided(matcher.End(buffer_, kept));
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +286,45 @@ TEST_F(ReadAheadRun, AColdDiskChangesNothingTheViewSees) {
   for (std::size_t k = 100; k < second.size(); ++k)
     if (k % 3 == 0 && k != 17 && k != 23) expected.push_back(second[k]);
   EXPECT_EQ(view->Events("result"), expected);
+}
+
+// Files whose first pages are in the page cache and the rest not, as memory pressure leaves
+// them: a read asked of the cache alone stops short at the first page it lacks, which is not
+// the end of the file. Both readings, plain and pattern mode, read such files whole.
+TEST_F(ReadAheadRun, FilesPartlyInThePageCacheAreReadWhole) {
+  const std::vector<std::string> paths = {
+      Write("late", std::string(10000, 'x') + " needle " + std::string(3000, 'y')),
+      Write("last-page", std::string(3 * 4096 - 7, 'x') + "needle."),  // a whole number of pages
+      Write("far", std::string(200 << 10, 'x') + "needle"),
+  };
+  auto halfCold = [&] {
+    for (const std::string& path : paths) {
+      const int fd = open(path.c_str(), O_RDONLY);
+      char first[4096];
+      ASSERT_EQ(pread(fd, first, sizeof first, 0), 4096);  // the first page in the cache
+      fdatasync(fd);
+      posix_fadvise(fd, 4096, 0, POSIX_FADV_DONTNEED);
+      close(fd);
+    }
+  };
+  halfCold();
+  {
+    const int fd = open(paths[0].c_str(), O_RDONLY);
+    std::string all(1 << 16, '\0');
+    const iovec vector{all.data(), all.size()};
+    const ssize_t got = preadv2(fd, &vector, 1, 0, RWF_NOWAIT);
+    close(fd);
+    if (got < 0 || got >= 10000)
+      GTEST_SKIP() << "this file system keeps every page in memory (tmpfs): nothing to show";
+  }
+  for (const char* text : {"needle", "nee*dle"})
+    for (ReadAhead::Reading reading : {ReadAhead::Reading::Calls, ReadAhead::Reading::Ring}) {
+      halfCold();
+      std::vector<std::string> results = RunWalked(dir_, 1, text, reading)->Events("result");
+      std::sort(results.begin(), results.end());
+      EXPECT_EQ(results, (std::vector<std::string>{paths[2], paths[1], paths[0]}))
+          << text << ", " << (reading == ReadAhead::Reading::Ring ? "io_uring" : "calls");
+    }
 }
 
 // A warm tree with a cold patch at its start: the files ahead are warmed through the patch, and

@@ -25,13 +25,13 @@ FolderReadAhead::~FolderReadAhead() {
 }
 
 void FolderReadAhead::Ask(const FolderPlace& place, const FolderRead& read) {
-  if (!read.folder || place.size() >= kDeepest) return;  // nothing to ask, no thread to wake
+  const bool asks = read.folder && place.size() < kDeepest;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     expanded_.insert(read.id);
-    AskLocked(place, read);
+    if (asks) AskLocked(place, read);
   }
-  work_.notify_all();
+  if (asks) work_.notify_all();  // else no thread to wake, folder after folder of a deep chain
 }
 
 bool FolderReadAhead::ReadsSeldomWait() {

@@ -3,18 +3,12 @@
 #include <sched.h>
 #include <unistd.h>
 
-// The thread sanitizer keeps one record per handle number for the whole process: on tables of
-// their own, two threads' handles of the same number would look to it like one shared handle.
-#if defined(__SANITIZE_THREAD__)
-#define FINDTEXT_SHARED_FILE_TABLE 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define FINDTEXT_SHARED_FILE_TABLE 1
-#endif
-#endif
+#include "platform/ThreadSanitizer.h"
 
 void UsePrivateFileTable() {
-#if !defined(FINDTEXT_SHARED_FILE_TABLE)
+  // The thread sanitizer keeps one record per handle number for the whole process: on tables of
+  // their own, two threads' handles of the same number would look to it like one shared handle.
+#if !defined(FINDTEXT_THREAD_SANITIZER)
   // The new table starts as a copy of the shared one. Its copies of the process's handles are
   // let go at once: a pipe or a connection that another thread closes must end then, not when
   // this thread does.

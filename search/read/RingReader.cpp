@@ -8,18 +8,9 @@
 #include <cstring>
 
 #include "platform/SystemCalls.h"
+#include "platform/ThreadSanitizer.h"
 #include "search/StopToken.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define FINDTEXT_TELL_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define FINDTEXT_TELL_TSAN 1
-#endif
-#endif
-#if defined(FINDTEXT_TELL_TSAN)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 namespace {
 
@@ -36,14 +27,9 @@ std::uint64_t Tag(std::size_t slot, Op op) { return std::uint64_t(slot) << 1 | o
 // not see: a ring mapped where an ended one was would look to it like memory two threads share
 // without a lock. It is told what the kernel ensures: a ring's end comes before what is mapped
 // after it.
-#if defined(FINDTEXT_TELL_TSAN)
 char ringsRemapped;
-void RingMapped() { __tsan_acquire(&ringsRemapped); }
-void RingUnmapping() { __tsan_release(&ringsRemapped); }
-#else
-void RingMapped() {}
-void RingUnmapping() {}
-#endif
+void RingMapped() { TellSanitizerAcquire(&ringsRemapped); }
+void RingUnmapping() { TellSanitizerRelease(&ringsRemapped); }
 
 }  // namespace
 

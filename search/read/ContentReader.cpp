@@ -106,10 +106,15 @@ FileOutcome ContentReader::ReadOn(const char* first, std::size_t got, std::size_
   } catch (const std::bad_alloc&) {
     outcome = {Verdict::GaveUp, "out of memory"};
   }
-  if (capacity_ > kLargestKeptBuffer) Reserve(chunk_ + kSeam);
+  if (capacity_ > kLargestKeptBuffer) Reserve(kPageBoundary + chunk_ + kSeam);
   if (outcome.verdict == Verdict::Unreadable && outcome.reason == std::strerror(ESPIPE))
     outcome.reason = "not a regular file";
   return outcome;
+}
+
+std::size_t ContentReader::Lead(std::uint64_t at, std::size_t kept) const {
+  const std::uintptr_t place = reinterpret_cast<std::uintptr_t>(buffer_) + kept - at;
+  return std::size_t((kPageBoundary - place % kPageBoundary) % kPageBoundary);
 }
 
 FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatcher& matcher,
@@ -121,7 +126,9 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
   };
   matcher.Begin();
   std::uint64_t total = 0;
-  std::size_t kept = 0;  // at the front of the buffer: what the matcher asked to keep
+  // What the matcher asked to keep: kept bytes from buffer_ + keptAt on, where each piece of
+  // ours is read right after them.
+  std::size_t kept = 0, keptAt = 0;
   while (total < end.limit) {
     if (stopped()) return {Verdict::Stopped, ""};
     // The first piece may have been read already, into a buffer of the caller's; the matcher
@@ -129,6 +136,7 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
     const char* piece;
     std::size_t want;
     ssize_t got;
+    bool ours = false;
     if (first) {
       piece = first;
       want = firstWanted;
@@ -137,16 +145,19 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
     } else {
       // A matcher that keeps everything (pattern mode) makes the buffer grow as the content
       // comes; its size on disk is not trusted for it.
-      if (capacity_ < kept + chunk_) Reserve(std::max(kept + chunk_ + kSeam, capacity_ * 2));
+      if (capacity_ < kPageBoundary + kept + chunk_)
+        Reserve(std::max(kPageBoundary + kept + chunk_ + kSeam, capacity_ * 2));
+      keptAt = Settle(keptAt, kept, total);
       // A chunk at a time, unless the buffer has grown to hold the content.
-      const std::size_t room = capacity_ - kept;
-      want = room > chunk_ + kSeam ? room : chunk_;
+      const std::size_t room = capacity_ - keptAt - kept;
+      want = room > kPageBoundary + chunk_ + kSeam ? room : chunk_;
       if (total == 0) want = std::min(want, FirstPiece(matcher));
       if (end.limit - total < want) want = std::size_t(end.limit - total);
-      char* into = buffer_ + kept;
+      char* into = buffer_ + keptAt + kept;
       got = source.ReadAt(into, want, total);
       if (got < 0) return {Verdict::Unreadable, std::strerror(int(-got))};
       piece = into;
+      ours = true;
     }
     if (got == 0) break;
     if (stopped()) return {Verdict::Stopped, ""};
@@ -155,16 +166,23 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
     const char* zero = static_cast<const char*>(std::memchr(piece, 0, std::size_t(got)));
     const std::size_t fresh = zero ? std::size_t(zero - piece) : std::size_t(got);
     if (fresh > 0) {
-      const char* bytes = piece == buffer_ + kept ? buffer_ : piece;
-      const std::size_t size = piece == buffer_ + kept ? kept + fresh : fresh;
-      const Verdict verdict = matcher.Feed(bytes, size, piece == buffer_ + kept ? kept : 0);
+      const char* bytes = ours ? buffer_ + keptAt : piece;
+      const std::size_t size = ours ? kept + fresh : fresh;
+      const Verdict verdict = matcher.Feed(bytes, size, ours ? kept : 0);
       if (verdict != Verdict::Undecided) return decided(verdict);
       const std::size_t keep = std::min(matcher.Keep(), size);
-      if (keep > 0 && bytes + size - keep != buffer_) {
-        // From the caller's buffer into ours, which may grow for it; within ours it only moves.
-        if (bytes != buffer_ && capacity_ < keep + chunk_)
-          Reserve(std::max(keep + chunk_ + kSeam, capacity_ * 2));
-        std::memmove(buffer_, bytes + size - keep, keep);
+      if (keep > 0) {
+        // From the caller's buffer into ours, which may grow for it; within ours it stays where
+        // it is until the next read.
+        const char* from = bytes + size - keep;
+        if (ours) {
+          keptAt = std::size_t(from - buffer_);
+        } else {
+          if (capacity_ < kPageBoundary + keep + chunk_)
+            Reserve(std::max(kPageBoundary + keep + chunk_ + kSeam, capacity_ * 2));
+          keptAt = Lead(total, keep);
+          std::memcpy(buffer_ + keptAt, from, keep);
+        }
       }
       kept = keep;
     }
@@ -173,5 +191,11 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
     // file whose size is a whole number of pages costs one more read, which finds its end.
     if (zero || (end.atShortRead && std::size_t(got) < want && total % kPageBoundary != 0)) break;
   }
-  return decided(matcher.End(buffer_, kept));
+  return decided(matcher.End(buffer_ + keptAt, kept));
+}
+
+std::size_t ContentReader::Settle(std::size_t keptAt, std::size_t kept, std::uint64_t at) {
+  const std::size_t lead = Lead(at, kept);
+  if (kept > 0 && lead != keptAt) std::memmove(buffer_ + lead, buffer_ + keptAt, kept);
+  return lead;
 }

@@ -91,4 +91,48 @@ TEST_F(ContentReading, StopsAtTheFirstMatchOrZeroByte) {
   EXPECT_EQ(read, big.size());
 }
 
+// Every piece is read to the place within a page that it has in the file, behind what the
+// matcher kept: the kernel's copy into the buffer runs at its full speed only there.
+TEST_F(ContentReading, PiecesLandAtTheirPlaceWithinAPage) {
+  class Source final : public PieceSource {
+   public:
+    explicit Source(const std::string& content) : content_(content) {}
+    ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) override {
+      if (at >= content_.size()) return 0;
+      misplaced += (reinterpret_cast<std::uintptr_t>(into) - at) % 4096 != 0;
+      const std::size_t n = std::min<std::size_t>(want, content_.size() - at);
+      content_.copy(into, n, at);
+      return ssize_t(n);
+    }
+    int misplaced = 0;
+
+   private:
+    const std::string& content_;
+  };
+  std::string content(std::size_t(3) << 20, 'x');
+  content.replace(content.size() - 10, 6, "needle");
+  // Plain mode keeps a few bytes; pattern mode all, and its buffer moves as it grows. Chunks of
+  // 1000 bytes put pieces at offsets within pages.
+  for (const char* text : {"needle", "ne*dle"}) {
+    for (std::size_t chunk : {std::size_t(1000), std::size_t(256) << 10}) {
+      const auto query = QueryInCodePage(text, "UTF-8");
+      const MatcherFactory factory(*query);
+      auto matcher = factory.New(MatcherFactory::Thread::Worker);
+      ContentReader reader(chunk);
+      const StopToken running;
+      for (std::size_t first : {std::size_t(0), std::size_t(100)}) {
+        Source source(content);
+        ContentEnd end;
+        end.limit = content.size();
+        // A first piece read already into the caller's buffer, or none.
+        const FileOutcome outcome =
+            reader.ReadOn(first ? content.data() : nullptr, first, first, source, end, *matcher,
+                          running);
+        EXPECT_EQ(outcome.verdict, Verdict::Match) << text << " chunk " << chunk;
+        EXPECT_EQ(source.misplaced, 0) << text << " chunk " << chunk << " first " << first;
+      }
+    }
+  }
+}
+
 }  // namespace

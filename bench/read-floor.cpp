@@ -90,14 +90,14 @@ void List(int fd, std::vector<std::string>& names, std::vector<std::string>& fol
   }
 }
 
-void ReadWithCalls(int folder, const std::vector<std::string>& names, std::vector<char>& buffer) {
+void ReadWithCalls(int folder, const std::vector<std::string>& names, const ReadBuffer& buffer) {
   for (const std::string& name : names) {
     const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     for (;;) {
-      const ssize_t got = read(fd, buffer.data(), buffer.size());
+      const ssize_t got = read(fd, buffer.get(), kPiece);
       if (got > 0) bytes += std::uint64_t(got);
-      if (got < ssize_t(buffer.size())) break;
+      if (got < ssize_t(kPiece)) break;
     }
     close(fd);
     ++files;
@@ -106,7 +106,7 @@ void ReadWithCalls(int folder, const std::vector<std::string>& names, std::vecto
 
 class Ring {
  public:
-  Ring() : buffers_(kInFlight * kPiece) {
+  Ring() : buffers_(kInFlight * kPiece), rest_(kPiece) {
     io_uring_params params{};
     params.flags = 0;
     if (io_uring_queue_init_params(3 * kInFlight, &ring_, &params) < 0 ||
@@ -161,9 +161,8 @@ class Ring {
  private:
   void ReadRest(int folder, const std::string& name) {
     const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
-    std::vector<char> buffer(kPiece);
     for (off_t at = off_t(kPiece);;) {
-      const ssize_t got = pread(fd, buffer.data(), kPiece, at);
+      const ssize_t got = pread(fd, rest_.get(), kPiece, at);
       if (got <= 0) break;
       bytes += std::uint64_t(got);
       at += got;
@@ -173,10 +172,11 @@ class Ring {
 
   io_uring ring_{};
   ReadBuffer buffers_;
+  ReadBuffer rest_;
 };
 
 void Reader(Folders& queue, bool ring) {
-  std::vector<char> buffer(kPiece);
+  const ReadBuffer buffer(kPiece);
   std::unique_ptr<Ring> myRing = ring ? std::make_unique<Ring>() : nullptr;
   std::string folder;
   std::vector<std::string> names, folders;

@@ -29,8 +29,9 @@ constexpr std::size_t kBatchFiles = RingReader::kInFlight;
 constexpr std::size_t kReach = 8 * kBatchFiles;
 // io_uring gains where a system call costs more than this: on machines that guard each one
 // (page-table isolation, return-stack filling, many virtual machines) the files' own work is
-// a fraction of a run; where a call is cheap, the ring's bookkeeping eats its gain.
-constexpr double kDearSystemCallNs = 500;
+// a fraction of a run; where a call is cheap, the ring's bookkeeping eats its gain. A virtual
+// machine whose calls cost 450 to 700 ns reads a warm tree a fifth faster through the ring.
+constexpr double kDearSystemCallNs = 300;
 
 }  // namespace
 
@@ -101,13 +102,17 @@ void ReadAhead::ChooseForThisProcess(Reading reading) { processChoice.store(read
 
 bool ReadAhead::RingGainsHere() {
   static const bool gains = [] {
-    // The cheapest call there is, a few hundred times: what the kernel's entry and exit cost.
-    constexpr int kCalls = 256;
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < kCalls; ++k) syscall(SYS_getppid);
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return ns / kCalls > kDearSystemCallNs;
+    // The cheapest call there is, a few dozen times in a row: what the kernel's entry and exit
+    // cost. The quickest of a few rounds, since a round the thread was preempted in says nothing.
+    constexpr int kRounds = 4, kCalls = 64;
+    double least = 1e18;
+    for (int round = 0; round < kRounds; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < kCalls; ++k) syscall(SYS_getppid);
+      const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+      least = std::min(least, took.count() / kCalls);
+    }
+    return least > kDearSystemCallNs;
   }();
   return gains;
 }

@@ -109,7 +109,8 @@ bool ReadAhead::RingGainsHere() {
     for (int round = 0; round < kRounds; ++round) {
       const auto start = std::chrono::steady_clock::now();
       for (int k = 0; k < kCalls; ++k) syscall(SYS_getppid);
-      const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+      const std::chrono::duration<double, std::nano> took =
+          std::chrono::steady_clock::now() - start;
       least = std::min(least, took.count() / kCalls);
     }
     return least > kDearSystemCallNs;

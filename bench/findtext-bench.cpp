@@ -33,7 +33,7 @@
 #include "search/FileList.h"
 #include "search/walk/DropWalk.h"
 #include "search/SThread.h"
-#include "search/match/plain/CodePageProfile.h"
+#include "search/match/MatcherFactory.h"
 #include "search/Query.h"
 #include "search/RunSink.h"
 
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   // program probes it while the user is busy (here: while the drop is expanded). Only the
   // plain test uses it: a pattern compares bytes.
   std::thread probe([&query] {
-    if (!query->PatternMode()) ProfileOf(query->Codec());
+    if (!query->PatternMode()) MatcherFactory::Prepare(query->Codec());
   });
 
   auto files = std::make_shared<FileList>();

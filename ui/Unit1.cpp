@@ -28,8 +28,10 @@
 #include "ui/WindowAccessibility.h"
 #include "ui/WindowRunSink.h"
 #include "platform/FileNames.h"
+#include "platform/AnsiCodePage.h"
 #include "search/Query.h"
 #include "search/SThread.h"
+#include "search/match/MatcherFactory.h"
 
 namespace {
 
@@ -72,8 +74,10 @@ std::vector<std::string> DroppedPaths(const QDropEvent* event, const QWidget* wi
 // folder's read that a network share never answers: the process ends with them.
 constexpr std::chrono::milliseconds kAbandonWait{200};
 
-// How often a run's results and progress are brought to the screen, at most.
-constexpr std::chrono::milliseconds kRefreshInterval{16};
+// How often a run's results and progress are brought to the screen, at most. The list view lays
+// all its rows out again for every insertion: at 60 a second, a run with tens of thousands of
+// results spent a third of a core on it, beside the searching threads.
+constexpr std::chrono::milliseconds kRefreshInterval{50};
 
 }  // namespace
 
@@ -120,9 +124,18 @@ TForm1::TForm1(QWidget* parent)
   LISTB->installEventFilter(this);
   LISTA->viewport()->installEventFilter(this);
   LISTB->viewport()->installEventFilter(this);
+  // While the user drops and types: a first run in ANSI mode then starts at once.
+  preparing_ = std::thread([] {
+    try {
+      MatcherFactory::Prepare(AnsiCodec());
+    } catch (...) {
+      // The run meets the same and says so.
+    }
+  });
 }
 
 TForm1::~TForm1() {
+  preparing_.join();
   if (!dropIntake_->Abandon(kAbandonWait)) leftRunning_ = true;
   StopWorker();
 }
@@ -233,8 +246,8 @@ void TForm1::SearchResultsGrew() { ShowRunSoFar(); }
 void TForm1::SearchProgressed() { ShowRunSoFar(); }
 
 void TForm1::ShowRunSoFar() {
-  // At most once a frame: while the timer runs, the worker's announcements stay pending, so it
-  // does not post again, and what it does meanwhile is shown when the timer ends.
+  // At most once an interval: while the timer runs, the worker's announcements stay pending, so
+  // it does not post again, and what it does meanwhile is shown when the timer ends.
   if (!sink_ || refreshTimer_->isActive()) return;
   Run([this] { RefreshRun(); });
   refreshTimer_->start();

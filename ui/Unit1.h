@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui_Unit1.h"
@@ -83,4 +84,5 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   DropIntake* const dropIntake_;
   std::shared_ptr<const Query> runQuery_;  // the last run's, for the result preview
   bool leftRunning_ = false;
+  std::thread preparing_;  // what the first run in ANSI mode would otherwise wait for
 };

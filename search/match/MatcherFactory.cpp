@@ -3,6 +3,7 @@
 #include "search/Query.h"
 #include "search/match/pattern/PatternPlan.h"
 #include "search/match/plain/BytePlainMatcher.h"
+#include "search/match/plain/CodePageProfile.h"
 #include "search/match/plain/PlainMatcher.h"
 
 MatcherFactory::MatcherFactory(const Query& query, const StopToken* stop)
@@ -14,6 +15,8 @@ MatcherFactory::MatcherFactory(const Query& query, const StopToken* stop)
 }
 
 MatcherFactory::~MatcherFactory() = default;
+
+void MatcherFactory::Prepare(const TextCodec& codec) { ProfileOf(codec); }
 
 std::unique_ptr<ContentMatcher> MatcherFactory::New(Thread thread) const {
   if (pattern_) return pattern_->New(thread == Thread::Worker, stop_);

@@ -10,6 +10,7 @@ class Query;
 class BytePlainSearch;
 class PatternPlan;
 class StopToken;
+class TextCodec;
 
 class MatcherFactory {
  public:
@@ -17,6 +18,11 @@ class MatcherFactory {
   // and so does stop, which (when given) ends the worker's engine in the middle of a file.
   explicit MatcherFactory(const Query& query, const StopToken* stop = nullptr);
   ~MatcherFactory();
+
+  // Does once, ahead of the first run, what planning a plain run reading codec takes long over
+  // the first time (what the code page does with every byte and pair, probed through iconv):
+  // for a program to call while its user is still busy. Any thread; a run waits for it.
+  static void Prepare(const TextCodec& codec);
 
   // A matcher for the worker's thread, or for a helper's (which leaves to the worker the files
   // that need the expression engine).

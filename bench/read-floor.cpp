@@ -75,7 +75,8 @@ class Folders {
 
 std::atomic<std::uint64_t> files{0}, bytes{0};
 
-// The regular files and the folders (dot folders left out) of an open folder.
+// The files and the folders (dot folders left out) of an open folder. A link is read as the
+// file it leads to, as a drop lists it (a link to a folder then fails its read and is left out).
 void List(int fd, std::vector<std::string>& names, std::vector<std::string>& folders) {
   alignas(8) char buffer[32768];
   for (;;) {
@@ -84,7 +85,7 @@ void List(int fd, std::vector<std::string>& names, std::vector<std::string>& fol
     for (long at = 0; at < got;) {
       const auto* d = reinterpret_cast<const Dirent64*>(buffer + at);
       at += d->d_reclen;
-      if (d->d_type == DT_REG) names.push_back(d->d_name);
+      if (d->d_type == DT_REG || d->d_type == DT_LNK) names.push_back(d->d_name);
       if (d->d_type == DT_DIR && d->d_name[0] != '.') folders.push_back(d->d_name);
     }
   }
@@ -92,15 +93,15 @@ void List(int fd, std::vector<std::string>& names, std::vector<std::string>& fol
 
 void ReadWithCalls(int folder, const std::vector<std::string>& names, const ReadBuffer& buffer) {
   for (const std::string& name : names) {
-    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    for (;;) {
+    for (bool first = true;; first = false) {
       const ssize_t got = read(fd, buffer.get(), kPiece);
+      if (first && got >= 0) ++files;
       if (got > 0) bytes += std::uint64_t(got);
       if (got < ssize_t(kPiece)) break;
     }
     close(fd);
-    ++files;
   }
 }
 
@@ -125,7 +126,7 @@ class Ring {
       for (std::size_t k = 0; k < count; ++k) {
         io_uring_sqe* open = io_uring_get_sqe(&ring_);
         io_uring_prep_openat_direct(open, folder, names[first + k].c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, unsigned(k));
+                                    O_RDONLY | O_NONBLOCK, 0, unsigned(k));
         open->flags |= IOSQE_IO_LINK | IOSQE_CQE_SKIP_SUCCESS;
         io_uring_sqe_set_data64(open, ~0ull);
         io_uring_sqe* read = io_uring_get_sqe(&ring_);

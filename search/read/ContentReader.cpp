@@ -165,12 +165,20 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
     bytesRead_ += std::uint64_t(got);
     const char* zero = static_cast<const char*>(std::memchr(piece, 0, std::size_t(got)));
     const std::size_t fresh = zero ? std::size_t(zero - piece) : std::size_t(got);
+    // A short read of a plain file is its end, unless it stopped on a page boundary: a read
+    // asked of the page cache alone stops there, short, at the first page the cache lacks. A
+    // file whose size is a whole number of pages costs one more read, which finds its end.
+    const bool last = zero || total >= end.limit ||
+                      (end.atShortRead && std::size_t(got) < want && total % kPageBoundary != 0);
     if (fresh > 0) {
       const char* bytes = ours ? buffer_ + keptAt : piece;
       const std::size_t size = ours ? kept + fresh : fresh;
       const Verdict verdict = matcher.Feed(bytes, size, ours ? kept : 0);
       if (verdict != Verdict::Undecided) return decided(verdict);
       const std::size_t keep = std::min(matcher.Keep(), size);
+      // The end: what the matcher kept is read where it lies (most files come in one piece,
+      // which pattern mode keeps whole).
+      if (last) return decided(matcher.End(bytes + size - keep, keep));
       if (keep > 0) {
         // From the caller's buffer into ours, which may grow for it; within ours it stays where
         // it is until the next read.
@@ -186,10 +194,7 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
       }
       kept = keep;
     }
-    // A short read of a plain file is its end, unless it stopped on a page boundary: a read
-    // asked of the page cache alone stops there, short, at the first page the cache lacks. A
-    // file whose size is a whole number of pages costs one more read, which finds its end.
-    if (zero || (end.atShortRead && std::size_t(got) < want && total % kPageBoundary != 0)) break;
+    if (last) break;
   }
   return decided(matcher.End(buffer_ + keptAt, kept));
 }

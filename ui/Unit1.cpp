@@ -29,6 +29,7 @@
 #include "ui/WindowRunSink.h"
 #include "platform/FileNames.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/TextCodec.h"
 #include "search/Query.h"
 #include "search/SThread.h"
 #include "search/match/MatcherFactory.h"
@@ -124,10 +125,11 @@ TForm1::TForm1(QWidget* parent)
   LISTB->installEventFilter(this);
   LISTA->viewport()->installEventFilter(this);
   LISTB->viewport()->installEventFilter(this);
-  // While the user drops and types: a first run in ANSI mode then starts at once.
-  preparing_ = std::thread([] {
+  // While the user drops and types: a first run in ANSI mode then starts at once. The thread
+  // reads the code page through a codec of its own, which nothing else replaces meanwhile.
+  preparing_ = std::thread([codePage = AnsiCodec().Name()] {
     try {
-      MatcherFactory::Prepare(AnsiCodec());
+      MatcherFactory::Prepare(TextCodec(codePage));
     } catch (...) {
       // The run meets the same and says so.
     }

@@ -3,9 +3,8 @@
 // matcher: only regular files, opened without blocking, in pieces as they come, up to the first
 // zero byte, stopping as soon as the matcher has decided. What the matcher asks to keep of one
 // piece is moved to just before where the next piece is read, which lands at the same place
-// within a page as it lies in the file. Where the
-// pieces come from is a PieceSource: a file's handle, or a ring that reads many files at once
-// (RingReader).
+// within a page as it lies in the file. Where the pieces come from is a PieceSource: a file's
+// handle, or a ring that reads many files at once (RingReader).
 #include <sys/types.h>
 
 #include <cstddef>
@@ -85,7 +84,7 @@ class ContentReader {
   // Where in the buffer kept bytes go so that the piece read after them, from the file's offset
   // at, lands at the same place within a page as it lies in the page cache. The kernel copies
   // with rep movsb, which runs at half speed or worse when its destination lies a little past
-  // its source's place within a page (as it did a few bytes past the start of a buffer).
+  // its source's place within a page.
   std::size_t Lead(std::uint64_t at, std::size_t kept) const;
   // Moves kept bytes from keptAt to that place before a read from offset at; their new place.
   std::size_t Settle(std::size_t keptAt, std::size_t kept, std::uint64_t at);

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -75,8 +76,16 @@ class Folders {
 
 std::atomic<std::uint64_t> files{0}, bytes{0};
 
+// Whether a file whose first piece came full is one to read on: a regular file. A link may lead
+// to a device that never ends (/dev/zero); only a large file pays for the look.
+bool ReadsOn(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The files and the folders (dot folders left out) of an open folder. A link is read as the
-// file it leads to, as a drop lists it (a link to a folder then fails its read and is left out).
+// file it leads to, as a drop lists it (a link to a folder then fails its read and is left out;
+// one to a device or a FIFO is read once at most: see ReadsOn).
 void List(int fd, std::vector<std::string>& names, std::vector<std::string>& folders) {
   alignas(8) char buffer[32768];
   for (;;) {
@@ -99,7 +108,7 @@ void ReadWithCalls(int folder, const std::vector<std::string>& names, const Read
       const ssize_t got = read(fd, buffer.get(), kPiece);
       if (first && got >= 0) ++files;
       if (got > 0) bytes += std::uint64_t(got);
-      if (got < ssize_t(kPiece)) break;
+      if (got < ssize_t(kPiece) || (first && !ReadsOn(fd))) break;
     }
     close(fd);
   }
@@ -161,12 +170,15 @@ class Ring {
 
  private:
   void ReadRest(int folder, const std::string& name) {
-    const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
-    for (off_t at = off_t(kPiece);;) {
-      const ssize_t got = pread(fd, rest_.get(), kPiece, at);
-      if (got <= 0) break;
-      bytes += std::uint64_t(got);
-      at += got;
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    if (ReadsOn(fd)) {
+      for (off_t at = off_t(kPiece);;) {
+        const ssize_t got = pread(fd, rest_.get(), kPiece, at);
+        if (got <= 0) break;
+        bytes += std::uint64_t(got);
+        at += got;
+      }
     }
     close(fd);
   }

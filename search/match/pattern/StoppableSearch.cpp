@@ -50,7 +50,10 @@ class StoppableIterator {
   }
   StoppableIterator& operator-=(difference_type n) { return *this += -n; }
   StoppableIterator operator+(difference_type n) const { return StoppableIterator(*this) += n; }
-  friend StoppableIterator operator+(difference_type n, StoppableIterator it) { return it += n; }
+  // n + it, which a random-access iterator must offer, whether or not the engine uses it.
+  [[maybe_unused]] friend StoppableIterator operator+(difference_type n, StoppableIterator it) {
+    return it += n;
+  }
   StoppableIterator operator-(difference_type n) const { return StoppableIterator(*this) -= n; }
   difference_type operator-(const StoppableIterator& other) const { return at_ - other.at_; }
   bool operator==(const StoppableIterator& other) const { return at_ == other.at_; }

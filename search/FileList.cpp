@@ -1,6 +1,7 @@
 #include "search/FileList.h"
 
 #include <algorithm>
+#include <cstring>
 
 FileList::Growing::Growing(FileList& list) : list_(list) {
   std::lock_guard<SpinLock> lock(list_.mutex_);
@@ -15,10 +16,37 @@ FileList::Growing::~Growing() {
   list_.changed_.notify_all();
 }
 
+void FileList::Store(std::string_view folder, std::string_view name, bool plain) {
+  const std::size_t size = folder.size() + name.size();
+  if (size > room_) {
+    // A fresh block: nothing already stored moves, and a path longer than a block has its own.
+    const std::size_t capacity = std::max(size, kBlock);
+    std::unique_ptr<char[]> block(new char[capacity]);  // not zeroed: pages are touched as filled
+    starts_.reserve(starts_.size() + 1);
+    blocks_.push_back(std::move(block));
+    starts_.push_back(stored_);
+    room_ = capacity;
+  }
+  char* at = blocks_.back().get() + (stored_ - starts_.back());
+  std::memcpy(at, folder.data(), folder.size());
+  std::memcpy(at + folder.size(), name.data(), name.size());
+  stored_ += size;
+  room_ -= size;
+  ends_.push_back(stored_ | (plain ? kPlain : 0));
+}
+
+std::string_view FileList::Item(std::size_t i) const {
+  const std::size_t begin = Begin(i), size = End(i) - begin;
+  if (size == 0) return {};
+  // The last block that begins at or before the item holds it whole.
+  const std::size_t b =
+      std::size_t(std::upper_bound(starts_.begin(), starts_.end(), begin) - starts_.begin()) - 1;
+  return {blocks_[b].get() + (begin - starts_[b]), size};
+}
+
 void FileList::Append(std::string_view path) {
   std::lock_guard<SpinLock> lock(mutex_);
-  bytes_.append(path);
-  ends_.push_back(bytes_.size());
+  Store(path, {}, false);
   if (growing_ > 0 && ends_.size() >= awaited_) changed_.notify_all();
 }
 
@@ -37,19 +65,17 @@ bool FileList::AppendInFolderSince(std::uint64_t clears, std::string_view folder
                                    const std::vector<char>* plain) {
   std::lock_guard<SpinLock> lock(mutex_);
   if (clears != clears_) return false;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    bytes_.append(folder);
-    bytes_.append(names[k]);
-    ends_.push_back(bytes_.size() | (plain && (*plain)[k] ? kPlain : 0));
-  }
+  for (std::size_t k = 0; k < names.size(); ++k) Store(folder, names[k], plain && (*plain)[k]);
   if (growing_ > 0 && !names.empty() && ends_.size() >= awaited_) changed_.notify_all();
   return true;
 }
 
 void FileList::Clear() {
   std::lock_guard<SpinLock> lock(mutex_);
-  std::string().swap(bytes_);
+  decltype(blocks_)().swap(blocks_);
+  std::vector<std::size_t>().swap(starts_);
   std::vector<std::size_t>().swap(ends_);
+  stored_ = room_ = 0;
   ++clears_;
   changed_.notify_all();
 }
@@ -62,7 +88,7 @@ std::size_t FileList::Count() const {
 bool FileList::At(std::size_t i, std::string& path) const {
   std::lock_guard<SpinLock> lock(mutex_);
   if (i >= ends_.size()) return false;
-  path.assign(bytes_, Begin(i), End(i) - Begin(i));
+  path.assign(Item(i));
   return true;
 }
 
@@ -70,7 +96,7 @@ void FileList::Ahead(std::size_t first, std::size_t max, std::vector<ListedFile>
   out.clear();
   std::lock_guard<SpinLock> lock(mutex_);
   for (std::size_t i = first; i < ends_.size() && out.size() < max; ++i)
-    out.push_back({bytes_.substr(Begin(i), End(i) - Begin(i)), (ends_[i] & kPlain) != 0});
+    out.push_back({std::string(Item(i)), (ends_[i] & kPlain) != 0});
 }
 
 std::vector<std::string> FileList::Slice(std::size_t first, std::size_t max) const {

@@ -1,11 +1,13 @@
 #pragma once
 // An ordered list of path texts, appended at its end, duplicates allowed, cleared as a whole.
-// The paths live in one byte store with an end offset each, so a million paths cost little more
-// than their bytes. All members may be called from any thread.
+// The paths live in blocks of bytes with an end offset each, so a million paths cost little more
+// than their bytes, and the list grows without copying what it holds (a walk appends while a
+// run reads, under the same short lock). All members may be called from any thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -58,11 +60,19 @@ class FileList final : public FileSource {
   mutable std::condition_variable_any changed_;  // enough items added, cleared, or a walk ended
   mutable std::size_t awaited_ = SIZE_MAX;       // the count of items a waiter waits for
   static constexpr std::size_t kAwaitedBatch = 32;
-  // Item i is bytes_[End(i - 1), End(i)); the top bit of ends_[i] is its plain flag.
+  // Item i is bytes [End(i - 1), End(i)) of the store; the top bit of ends_[i] is its plain flag.
+  // The store is a row of blocks: block b holds its bytes from starts_[b] on, and no item
+  // straddles two blocks.
   static constexpr std::size_t kPlain = ~(~std::size_t(0) >> 1);
+  static constexpr std::size_t kBlock = std::size_t(1) << 20;
   std::size_t End(std::size_t i) const { return ends_[i] & ~kPlain; }
   std::size_t Begin(std::size_t i) const { return i == 0 ? 0 : End(i - 1); }
-  std::string bytes_;
+  std::string_view Item(std::size_t i) const;
+  void Store(std::string_view folder, std::string_view name, bool plain);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> starts_;
+  std::size_t stored_ = 0;  // bytes in the store, up to the end of the last item
+  std::size_t room_ = 0;    // bytes left in the last block
   std::vector<std::size_t> ends_;
   int growing_ = 0;  // walks adding to the list now
   std::uint64_t clears_ = 0;

@@ -1,0 +1,83 @@
+#include "search/FileList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string PathOf(std::size_t i) { return "/f/" + std::to_string(i) + std::string(i % 97, 'x'); }
+
+// Every item reads back as appended, through each way in, wherever the store put it: across the
+// store's blocks, a path longer than a block, empty paths, plain flags.
+TEST(FileList, ReadsBackWhatWasAppendedAcrossItsBlocks) {
+  FileList list;
+  std::vector<std::string> want;
+  std::vector<bool> plain;
+  const std::string huge(3u << 20, 'h');  // longer than a block
+  for (std::size_t i = 0; i < 60000; ++i) {
+    if (i == 20000 || i == 20001) {
+      list.Append(huge);
+      want.push_back(huge);
+      plain.push_back(false);
+    } else if (i % 5000 == 7) {
+      list.Append("");
+      want.push_back("");
+      plain.push_back(false);
+    } else {
+      // Folder and names, as a walk lists them.
+      const std::string folder = "/d" + std::to_string(i) + "/";
+      const std::string a = "a" + PathOf(i), b = "b" + PathOf(i);
+      const std::vector<std::string_view> names{a, b};
+      const std::vector<char> flags{1, 0};
+      ASSERT_TRUE(list.AppendInFolderSince(list.Clears(), folder, names, &flags));
+      want.push_back(folder + a);
+      plain.push_back(true);
+      want.push_back(folder + b);
+      plain.push_back(false);
+    }
+  }
+  ASSERT_EQ(list.Count(), want.size());
+  std::string path;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    ASSERT_TRUE(list.At(i, path));
+    ASSERT_EQ(path, want[i]) << i;
+  }
+  EXPECT_FALSE(list.At(want.size(), path));
+  std::vector<ListedFile> ahead;
+  for (std::size_t first = 0; first < want.size(); first += 1000) {
+    list.Ahead(first, 1000, ahead);
+    for (std::size_t k = 0; k < ahead.size(); ++k) {
+      ASSERT_EQ(ahead[k].path, want[first + k]);
+      ASSERT_EQ(ahead[k].plain, plain[first + k]) << first + k;
+    }
+  }
+  EXPECT_EQ(list.Slice(40000, 3), (std::vector<std::string>(want.begin() + 40000,
+                                                              want.begin() + 40003)));
+
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0u);
+  list.Append("/after");
+  ASSERT_TRUE(list.At(0, path));
+  EXPECT_EQ(path, "/after");
+}
+
+// A run reads items while a walk appends: what it reads is always what was appended there.
+TEST(FileList, ReadsWhileAWalkAppends) {
+  FileList list;
+  constexpr std::size_t kCount = 200000;
+  std::thread walk([&] {
+    for (std::size_t i = 0; i < kCount; ++i) list.Append(PathOf(i));
+  });
+  std::string path;
+  for (std::size_t i = 0; i < kCount;) {
+    if (!list.At(i, path)) continue;
+    ASSERT_EQ(path, PathOf(i));
+    ++i;
+  }
+  walk.join();
+}
+
+}  // namespace

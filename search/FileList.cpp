@@ -93,10 +93,17 @@ bool FileList::At(std::size_t i, std::string& path) const {
 }
 
 void FileList::Ahead(std::size_t first, std::size_t max, std::vector<ListedFile>& out) const {
-  out.clear();
-  std::lock_guard<SpinLock> lock(mutex_);
-  for (std::size_t i = first; i < ends_.size() && out.size() < max; ++i)
-    out.push_back({std::string(Item(i)), (ends_[i] & kPlain) != 0});
+  // Into the paths out holds already, whose room a batch read again reuses.
+  std::size_t n = 0;
+  {
+    std::lock_guard<SpinLock> lock(mutex_);
+    for (std::size_t i = first; i < ends_.size() && n < max; ++i, ++n) {
+      if (n == out.size()) out.emplace_back();
+      out[n].path.assign(Item(i));
+      out[n].plain = (ends_[i] & kPlain) != 0;
+    }
+  }
+  out.resize(n);
 }
 
 std::vector<std::string> FileList::Slice(std::size_t first, std::size_t max) const {

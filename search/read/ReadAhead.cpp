@@ -122,7 +122,7 @@ ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, un
                      std::shared_ptr<StopToken> stop, Reading reading)
     : files_(files),
       shared_(std::make_shared<Shared>(std::move(stop))),
-      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker), nullptr},
+      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker), nullptr, {}},
       warmer_(shared_->stop),
       threads_(helpers + 1) {
   if (reading == Reading::Chosen) reading = processChoice.load();
@@ -155,7 +155,8 @@ void ReadAhead::Start(Batch& batch, Searcher& searcher) {
   batch.forWorker.assign(batch.files.size(), 0);
   batch.searched = 0;
   if (!searcher.ring) return;
-  std::vector<std::size_t> plain;
+  std::vector<std::size_t>& plain = searcher.plain;
+  plain.clear();
   for (std::size_t k = 0; k < batch.files.size(); ++k)
     if (RingReader::Takes(batch.files[k])) plain.push_back(k);
   if (!plain.empty())
@@ -192,7 +193,7 @@ void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, boo
 void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher,
                        bool ring) {
   UsePrivateFileTable();
-  Searcher me{ContentReader(), std::move(matcher), ring ? RingReader::Make() : nullptr};
+  Searcher me{ContentReader(), std::move(matcher), ring ? RingReader::Make() : nullptr, {}};
   Shared& s = *shared;
   std::unique_lock<SpinLock> lock(s.lock);
   while (!s.stop->Now()) {
@@ -219,7 +220,26 @@ FileOutcome ReadAhead::SearchHere(const ListedFile& file) {
   return outcome;
 }
 
+void ReadAhead::Retire(std::shared_ptr<Batch> batch) {
+  if (retired_.size() < 2 * kReach / kBatchFiles) retired_.push_back(std::move(batch));
+}
+
+std::shared_ptr<ReadAhead::Batch> ReadAhead::FreshBatch() {
+  // A helper lets go of its batch under the lock, so one held here alone stays so.
+  for (std::shared_ptr<Batch>& batch : retired_) {
+    if (batch.use_count() != 1) continue;
+    std::shared_ptr<Batch> fresh = std::move(batch);
+    batch = std::move(retired_.back());
+    retired_.pop_back();
+    fresh->state = Batch::Queued;
+    fresh->searched = 0;
+    return fresh;
+  }
+  return std::make_shared<Batch>();
+}
+
 void ReadAhead::DropAll(std::size_t i) {
+  for (std::shared_ptr<Batch>& batch : shared_->batches) Retire(std::move(batch));
   shared_->batches.clear();
   current_.reset();
   warmer_.Forget(i);
@@ -230,7 +250,7 @@ void ReadAhead::Refill(std::size_t i) {
   Shared& s = *shared_;
   std::size_t end = s.batches.empty() ? i : s.batches.back()->End();
   while (end < i + kReach) {
-    auto batch = std::make_shared<Batch>();
+    std::shared_ptr<Batch> batch = FreshBatch();
     batch->first = end;
     // Only the worker changes which batches there are, so they stay as they are meanwhile.
     s.lock.unlock();
@@ -239,7 +259,10 @@ void ReadAhead::Refill(std::size_t i) {
     const std::size_t size = std::clamp<std::size_t>(ahead / (2 * threads_), 1, kBatchFiles);
     files_.Ahead(end, size, batch->files);
     s.lock.lock();
-    if (batch->files.empty()) return;  // the end of the list, for now: a drop may add to it
+    if (batch->files.empty()) {
+      Retire(std::move(batch));
+      return;  // the end of the list, for now: a drop may add to it
+    }
     end = batch->End();
     s.batches.push_back(std::move(batch));
     s.work.notify_all();
@@ -275,7 +298,10 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
   std::unique_lock<SpinLock> lock(s.lock);
   if (!s.batches.empty() && (i < s.batches.front()->first || i > s.batches.back()->End()))
     DropAll(i);
-  while (!s.batches.empty() && s.batches.front()->End() <= i) s.batches.pop_front();
+  while (!s.batches.empty() && s.batches.front()->End() <= i) {
+    Retire(std::move(s.batches.front()));
+    s.batches.pop_front();
+  }
   Refill(i);
   std::shared_ptr<Batch> batch = s.Holding(i);
   if (batch && batch->files[i - batch->first].path != path) {

@@ -72,6 +72,7 @@ class ReadAhead {
     ContentReader reader;
     std::unique_ptr<ContentMatcher> matcher;
     std::unique_ptr<RingReader> ring;
+    std::vector<std::size_t> plain;  // Start's, kept for its capacity
   };
 
   static void Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher,
@@ -88,6 +89,10 @@ class ReadAhead {
   void Refill(std::size_t i);
   // Under the lock: drops every batch, from index i on the list is read anew.
   void DropAll(std::size_t i);
+  // Under the lock: a batch the run is done with, kept so that its paths' and outcomes' room
+  // serves a later one; a fresh batch, which is one of those where nobody holds it any more.
+  void Retire(std::shared_ptr<Batch> batch);
+  std::shared_ptr<Batch> FreshBatch();
   // Under the lock, at the worker's file i: tells the warmer, and gives it the paths ahead.
   void Warm(std::size_t i);
 
@@ -95,6 +100,7 @@ class ReadAhead {
   std::shared_ptr<Shared> shared_;
   Searcher own_;
   std::shared_ptr<Batch> current_;  // the batch the worker searches, part of it maybe
+  std::vector<std::shared_ptr<Batch>> retired_;
   std::vector<std::thread> helpers_;
   PageCacheWarmer warmer_;
   std::size_t warmerHas_ = 0;  // the warmer has the paths of the files below this index

@@ -73,6 +73,11 @@ void ContentReader::Reserve(std::size_t size) {
   capacity_ = size;
 }
 
+void ContentReader::Hold(std::size_t kept) {
+  if (capacity_ < kPageBoundary + kept + chunk_)
+    Reserve(std::max(kPageBoundary + kept + chunk_ + kSeam, capacity_ * 2));
+}
+
 std::size_t ContentReader::FirstPiece(const ContentMatcher& matcher) const {
   if (matcher.FirstPiece() == 0) return chunk_;
   return std::min(std::max(matcher.FirstPiece(), kLeastFirstRead), chunk_);
@@ -145,8 +150,7 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
     } else {
       // A matcher that keeps everything (pattern mode) makes the buffer grow as the content
       // comes; its size on disk is not trusted for it.
-      if (capacity_ < kPageBoundary + kept + chunk_)
-        Reserve(std::max(kPageBoundary + kept + chunk_ + kSeam, capacity_ * 2));
+      Hold(kept);
       keptAt = Settle(keptAt, kept, total);
       // A chunk at a time, unless the buffer has grown to hold the content.
       const std::size_t room = capacity_ - keptAt - kept;
@@ -186,8 +190,7 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
         if (ours) {
           keptAt = std::size_t(from - buffer_);
         } else {
-          if (capacity_ < kPageBoundary + keep + chunk_)
-            Reserve(std::max(kPageBoundary + keep + chunk_ + kSeam, capacity_ * 2));
+          Hold(keep);
           keptAt = Lead(total, keep);
           std::memcpy(buffer_ + keptAt, from, keep);
         }

@@ -81,6 +81,9 @@ class ContentReader {
                    const StopToken& stop, const char* first, std::size_t firstGot,
                    std::size_t firstWanted);
   void Reserve(std::size_t size);
+  // Grows the buffer, if need be, to hold `kept` bytes wherever Lead places them within a page
+  // and a chunk after them; it at least doubles, so that content kept whole grows it seldom.
+  void Hold(std::size_t kept);
   // Where in the buffer kept bytes go so that the piece read after them, from the file's offset
   // at, lands at the same place within a page as it lies in the page cache. The kernel copies
   // with rep movsb, which runs at half speed or worse when its destination lies a little past

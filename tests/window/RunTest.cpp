@@ -194,7 +194,10 @@ TEST_F(RunTest, FilesTheEngineGivesUpOnAreReportedAsUndecided) {
 }
 
 TEST_F(RunTest, ClosingDuringARunEndsItAtOnce) {
-  Drop(std::vector<std::string>(8, BigFile()));
+  // Enough content that the run is still going when the window shows its first file done: a
+  // run over a few hundred MiB of warm files can end between two of the window's refreshes, and
+  // its end sets the progress back to 0.
+  Drop(std::vector<std::string>(64, BigFile()));
   Start(QStringLiteral("needle"));
   // In the middle of the run, inside one of the large files.
   ASSERT_TRUE(WaitFor([this] { return form->JDT->value() >= 1; }));

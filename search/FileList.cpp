@@ -18,20 +18,23 @@ FileList::Growing::~Growing() {
 
 void FileList::Store(std::string_view folder, std::string_view name, bool plain) {
   const std::size_t size = folder.size() + name.size();
-  if (size > room_) {
-    // A fresh block: nothing already stored moves, and a path longer than a block has its own.
-    const std::size_t capacity = std::max(size, kBlock);
-    std::unique_ptr<char[]> block(new char[capacity]);  // not zeroed: pages are touched as filled
-    starts_.reserve(starts_.size() + 1);
-    blocks_.push_back(std::move(block));
-    starts_.push_back(stored_);
-    room_ = capacity;
+  if (size > 0) {
+    if (size > room_) {
+      // A fresh block: nothing already stored moves, and a path longer than a block has its own.
+      const std::size_t capacity = std::max(size, kBlock);
+      std::unique_ptr<char[]> block(new char[capacity]);  // not zeroed: pages are touched as filled
+      starts_.reserve(starts_.size() + 1);
+      blocks_.push_back(std::move(block));
+      starts_.push_back(stored_);
+      room_ = capacity;
+    }
+    char* at = blocks_.back().get() + (stored_ - starts_.back());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!folder.empty()) std::memcpy(at, folder.data(), folder.size());
+    if (!name.empty()) std::memcpy(at + folder.size(), name.data(), name.size());
+    stored_ += size;
+    room_ -= size;
   }
-  char* at = blocks_.back().get() + (stored_ - starts_.back());
-  std::memcpy(at, folder.data(), folder.size());
-  std::memcpy(at + folder.size(), name.data(), name.size());
-  stored_ += size;
-  room_ -= size;
   ends_.push_back(stored_ | (plain ? kPlain : 0));
 }
 

@@ -22,7 +22,7 @@ TEST(FileList, ReadsBackWhatWasAppendedAcrossItsBlocks) {
       list.Append(huge);
       want.push_back(huge);
       plain.push_back(false);
-    } else if (i % 5000 == 7) {
+    } else if (i % 5000 == 0 || i % 5000 == 7) {  // the very first item too
       list.Append("");
       want.push_back("");
       plain.push_back(false);

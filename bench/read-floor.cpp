@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ReadBuffer.h"
+#include "platform/LargePageBuffer.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void List(int fd, std::vector<std::string>& names, std::vector<std::string>& fol
   }
 }
 
-void ReadWithCalls(int folder, const std::vector<std::string>& names, const ReadBuffer& buffer) {
+void ReadWithCalls(int folder, const std::vector<std::string>& names, const LargePageBuffer& buffer) {
   for (const std::string& name : names) {
     const int fd = openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
@@ -184,12 +184,12 @@ class Ring {
   }
 
   io_uring ring_{};
-  ReadBuffer buffers_;
-  ReadBuffer rest_;
+  LargePageBuffer buffers_;
+  LargePageBuffer rest_;
 };
 
 void Reader(Folders& queue, bool ring) {
-  const ReadBuffer buffer(kPiece);
+  const LargePageBuffer buffer(kPiece);
   std::unique_ptr<Ring> myRing = ring ? std::make_unique<Ring>() : nullptr;
   std::string folder;
   std::vector<std::string> names, folders;

@@ -17,16 +17,21 @@ FileList::Growing::~Growing() {
 }
 
 void FileList::Store(std::string_view folder, std::string_view name, bool plain) {
+  // Room first, so that a failed allocation leaves the list as it was.
+  if (count_ % kEndsPerChunk == 0 && count_ / kEndsPerChunk == endChunks_.size()) {
+    endChunks_.reserve(endChunks_.size() + 1);
+    endChunks_.emplace_back(kBlock);
+  }
   const std::size_t size = folder.size() + name.size();
   if (size > 0) {
     if (size > room_) {
       // A fresh block: nothing already stored moves, and a path longer than a block has its own.
-      const std::size_t capacity = std::max(size, kBlock);
-      std::unique_ptr<char[]> block(new char[capacity]);  // not zeroed: pages are touched as filled
+      LargePageBuffer block(std::max(size, kBlock));
+      blocks_.reserve(blocks_.size() + 1);
       starts_.reserve(starts_.size() + 1);
+      room_ = block.size();
       blocks_.push_back(std::move(block));
       starts_.push_back(stored_);
-      room_ = capacity;
     }
     char* at = blocks_.back().get() + (stored_ - starts_.back());
     // An empty view may have no data at all, which memcpy must not be given.
@@ -35,7 +40,8 @@ void FileList::Store(std::string_view folder, std::string_view name, bool plain)
     stored_ += size;
     room_ -= size;
   }
-  ends_.push_back(stored_ | (plain ? kPlain : 0));
+  *EndSlot(count_) = stored_ | (plain ? kPlain : 0);
+  ++count_;
 }
 
 std::string_view FileList::Item(std::size_t i) const {
@@ -50,7 +56,7 @@ std::string_view FileList::Item(std::size_t i) const {
 void FileList::Append(std::string_view path) {
   std::lock_guard<SpinLock> lock(mutex_);
   Store(path, {}, false);
-  if (growing_ > 0 && ends_.size() >= awaited_) changed_.notify_all();
+  if (growing_ > 0 && count_ >= awaited_) changed_.notify_all();
 }
 
 void FileList::AppendInFolder(std::string_view folder,
@@ -69,7 +75,7 @@ bool FileList::AppendInFolderSince(std::uint64_t clears, std::string_view folder
   std::lock_guard<SpinLock> lock(mutex_);
   if (clears != clears_) return false;
   for (std::size_t k = 0; k < names.size(); ++k) Store(folder, names[k], plain && (*plain)[k]);
-  if (growing_ > 0 && !names.empty() && ends_.size() >= awaited_) changed_.notify_all();
+  if (growing_ > 0 && !names.empty() && count_ >= awaited_) changed_.notify_all();
   return true;
 }
 
@@ -77,20 +83,20 @@ void FileList::Clear() {
   std::lock_guard<SpinLock> lock(mutex_);
   decltype(blocks_)().swap(blocks_);
   std::vector<std::size_t>().swap(starts_);
-  std::vector<std::size_t>().swap(ends_);
-  stored_ = room_ = 0;
+  decltype(endChunks_)().swap(endChunks_);
+  stored_ = room_ = count_ = 0;
   ++clears_;
   changed_.notify_all();
 }
 
 std::size_t FileList::Count() const {
   std::lock_guard<SpinLock> lock(mutex_);
-  return ends_.size();
+  return count_;
 }
 
 bool FileList::At(std::size_t i, std::string& path) const {
   std::lock_guard<SpinLock> lock(mutex_);
-  if (i >= ends_.size()) return false;
+  if (i >= count_) return false;
   path.assign(Item(i));
   return true;
 }
@@ -100,10 +106,10 @@ void FileList::Ahead(std::size_t first, std::size_t max, std::vector<ListedFile>
   std::size_t n = 0;
   {
     std::lock_guard<SpinLock> lock(mutex_);
-    for (std::size_t i = first; i < ends_.size() && n < max; ++i, ++n) {
+    for (std::size_t i = first; i < count_ && n < max; ++i, ++n) {
       if (n == out.size()) out.emplace_back();
       out[n].path.assign(Item(i));
-      out[n].plain = (ends_[i] & kPlain) != 0;
+      out[n].plain = (RawEnd(i) & kPlain) != 0;
     }
   }
   out.resize(n);
@@ -119,14 +125,14 @@ std::vector<std::string> FileList::Slice(std::size_t first, std::size_t max) con
 
 FileSource::Awaited FileList::AwaitItem(std::size_t i, std::chrono::milliseconds wait) const {
   std::unique_lock<SpinLock> lock(mutex_);
-  if (i >= ends_.size() && growing_ > 0) {
+  if (i >= count_ && growing_ > 0) {
     // Woken for a batch of items, not for each folder a walk lists: the run then searches the
     // walk's files in batches too. Within `wait` item i alone will do.
     const std::size_t wanted = i + kAwaitedBatch;
     awaited_ = std::min(awaited_, wanted);
-    changed_.wait_for(lock, wait, [&] { return ends_.size() >= wanted || growing_ == 0; });
+    changed_.wait_for(lock, wait, [&] { return count_ >= wanted || growing_ == 0; });
     awaited_ = SIZE_MAX;
-    if (i >= ends_.size() && growing_ > 0) return Awaited::NotYet;
+    if (i >= count_ && growing_ > 0) return Awaited::NotYet;
   }
-  return i < ends_.size() ? Awaited::Here : Awaited::Never;
+  return i < count_ ? Awaited::Here : Awaited::Never;
 }

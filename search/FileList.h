@@ -7,12 +7,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/LargePageBuffer.h"
 #include "platform/SpinLock.h"
 #include "search/FileSource.h"
 
@@ -60,20 +60,28 @@ class FileList final : public FileSource {
   mutable std::condition_variable_any changed_;  // enough items added, cleared, or a walk ended
   mutable std::size_t awaited_ = SIZE_MAX;       // the count of items a waiter waits for
   static constexpr std::size_t kAwaitedBatch = 32;
-  // Item i is bytes [End(i - 1), End(i)) of the store; the top bit of ends_[i] is its plain flag.
+  // Item i is bytes [End(i - 1), End(i)) of the store; the top bit of its end is its plain flag.
   // The store is a row of blocks: block b holds its bytes from starts_[b] on, and no item
-  // straddles two blocks.
+  // straddles two blocks. The ends are kept in chunks of their own. Neither moves once written,
+  // and both lie on large pages: growing the list copies nothing under the lock, and filling it
+  // faults once a block.
   static constexpr std::size_t kPlain = ~(~std::size_t(0) >> 1);
-  static constexpr std::size_t kBlock = std::size_t(1) << 20;
-  std::size_t End(std::size_t i) const { return ends_[i] & ~kPlain; }
+  static constexpr std::size_t kBlock = std::size_t(2) << 20;
+  static constexpr std::size_t kEndsPerChunk = kBlock / sizeof(std::size_t);
+  std::size_t* EndSlot(std::size_t i) const {
+    return reinterpret_cast<std::size_t*>(endChunks_[i / kEndsPerChunk].get()) + i % kEndsPerChunk;
+  }
+  std::size_t RawEnd(std::size_t i) const { return *EndSlot(i); }
+  std::size_t End(std::size_t i) const { return RawEnd(i) & ~kPlain; }
   std::size_t Begin(std::size_t i) const { return i == 0 ? 0 : End(i - 1); }
   std::string_view Item(std::size_t i) const;
   void Store(std::string_view folder, std::string_view name, bool plain);
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<LargePageBuffer> blocks_;
   std::vector<std::size_t> starts_;
   std::size_t stored_ = 0;  // bytes in the store, up to the end of the last item
   std::size_t room_ = 0;    // bytes left in the last block
-  std::vector<std::size_t> ends_;
+  std::vector<LargePageBuffer> endChunks_;
+  std::size_t count_ = 0;
   int growing_ = 0;  // walks adding to the list now
   std::uint64_t clears_ = 0;
 };

@@ -122,7 +122,7 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
   io_uring* ring = ring_.get();
   const std::size_t count = which.size();
   if (piece_ != firstPiece) {
-    buffers_ = ReadBuffer(kInFlight * firstPiece);
+    buffers_ = LargePageBuffer(kInFlight * firstPiece);
     piece_ = firstPiece;
   }
   started_ = count;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ReadBuffer.h"
+#include "platform/LargePageBuffer.h"
 #include "search/FileSource.h"
 #include "search/read/ContentReader.h"
 
@@ -55,7 +55,7 @@ class RingReader {
   bool Reap(unsigned count);
 
   std::unique_ptr<io_uring> ring_;
-  ReadBuffer buffers_;  // kInFlight first pieces
+  LargePageBuffer buffers_;  // kInFlight first pieces
   std::size_t piece_ = 0;      // the size of each
   bool works_ = true;          // the last start's submissions came back
   // Of the files started: which file each slot holds, the open's and the first read's result.

@@ -17,7 +17,7 @@ TEST(FileList, ReadsBackWhatWasAppendedAcrossItsBlocks) {
   std::vector<std::string> want;
   std::vector<bool> plain;
   const std::string huge(3u << 20, 'h');  // longer than a block
-  for (std::size_t i = 0; i < 60000; ++i) {
+  for (std::size_t i = 0; i < 140000; ++i) {  // past the first chunk of ends too
     if (i == 20000 || i == 20001) {
       list.Append(huge);
       want.push_back(huge);
@@ -67,7 +67,7 @@ TEST(FileList, ReadsBackWhatWasAppendedAcrossItsBlocks) {
 // A run reads items while a walk appends: what it reads is always what was appended there.
 TEST(FileList, ReadsWhileAWalkAppends) {
   FileList list;
-  constexpr std::size_t kCount = 200000;
+  constexpr std::size_t kCount = 300000;  // past the first chunk of ends
   std::thread walk([&] {
     for (std::size_t i = 0; i < kCount; ++i) list.Append(PathOf(i));
   });

@@ -1,4 +1,4 @@
-#include "platform/ReadBuffer.h"
+#include "platform/LargePageBuffer.h"
 
 #include <sys/mman.h>
 
@@ -12,7 +12,7 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 }  // namespace
 
-ReadBuffer::ReadBuffer(std::size_t size) {
+LargePageBuffer::LargePageBuffer(std::size_t size) {
   // Mapped a large page longer, so that a large-page boundary falls where it can start.
   const std::size_t rounded = (size + kLargePage - 1) / kLargePage * kLargePage;
   mapped_ = rounded + kLargePage;
@@ -32,14 +32,14 @@ ReadBuffer::ReadBuffer(std::size_t size) {
   mapped_ = rounded;
 }
 
-ReadBuffer::~ReadBuffer() {
+LargePageBuffer::~LargePageBuffer() {
   if (bytes_) munmap(bytes_, mapped_);
 }
 
-ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
+LargePageBuffer::LargePageBuffer(LargePageBuffer&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
 
-ReadBuffer& ReadBuffer::operator=(ReadBuffer&& other) noexcept {
+LargePageBuffer& LargePageBuffer::operator=(LargePageBuffer&& other) noexcept {
   if (this != &other) {
     if (bytes_) munmap(bytes_, mapped_);
     bytes_ = std::exchange(other.bytes_, nullptr);

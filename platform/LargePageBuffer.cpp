@@ -10,11 +10,13 @@ namespace {
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
+std::size_t Rounded(std::size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
+
 }  // namespace
 
 LargePageBuffer::LargePageBuffer(std::size_t size) {
   // Mapped a large page longer, so that a large-page boundary falls where it can start.
-  const std::size_t rounded = (size + kLargePage - 1) / kLargePage * kLargePage;
+  const std::size_t rounded = Rounded(size);
   mapped_ = rounded + kLargePage;
   void* mapped = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) {
@@ -30,6 +32,21 @@ LargePageBuffer::LargePageBuffer(std::size_t size) {
   const std::size_t tail = mapped_ - skip - rounded;
   if (tail > 0) munmap(bytes_ + rounded, tail);
   mapped_ = rounded;
+}
+
+void LargePageBuffer::Resize(std::size_t size) {
+  if (!bytes_) {
+    *this = LargePageBuffer(size);
+    return;
+  }
+  const std::size_t rounded = Rounded(size);
+  if (rounded == mapped_) return;
+  // The pages move with the mapping: what it holds stays without a copy, as realloc keeps it.
+  void* moved = mremap(bytes_, mapped_, rounded, MREMAP_MAYMOVE);
+  if (moved == MAP_FAILED) throw std::bad_alloc();
+  bytes_ = static_cast<char*>(moved);
+  mapped_ = rounded;
+  madvise(bytes_, mapped_, MADV_HUGEPAGE);
 }
 
 LargePageBuffer::~LargePageBuffer() {

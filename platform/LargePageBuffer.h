@@ -16,6 +16,9 @@ class LargePageBuffer {
   LargePageBuffer(const LargePageBuffer&) = delete;
   LargePageBuffer& operator=(const LargePageBuffer&) = delete;
 
+  // Grows or shrinks it, keeping what it holds up to the smaller size; it may move.
+  void Resize(std::size_t size);
+
   char* get() const { return bytes_; }
   std::size_t size() const { return mapped_; }  // the size asked for, rounded up
 

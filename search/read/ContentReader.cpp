@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -63,13 +62,11 @@ class HandleSource final : public PieceSource {
 
 ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) {}
 
-ContentReader::~ContentReader() { std::free(buffer_); }
+ContentReader::~ContentReader() = default;
 
 void ContentReader::Reserve(std::size_t size) {
-  if (size == capacity_) return;
-  char* grown = static_cast<char*>(std::realloc(buffer_, size));
-  if (!grown) throw std::bad_alloc();
-  buffer_ = grown;
+  // The buffer's rounded size is spare: the reads take their chunks as they would in `size`.
+  if (size > buffer_.size() || size * 2 < buffer_.size()) buffer_.Resize(size);
   capacity_ = size;
 }
 
@@ -118,7 +115,7 @@ FileOutcome ContentReader::ReadOn(const char* first, std::size_t got, std::size_
 }
 
 std::size_t ContentReader::Lead(std::uint64_t at, std::size_t kept) const {
-  const std::uintptr_t place = reinterpret_cast<std::uintptr_t>(buffer_) + kept - at;
+  const std::uintptr_t place = reinterpret_cast<std::uintptr_t>(buffer_.get()) + kept - at;
   return std::size_t((kPageBoundary - place % kPageBoundary) % kPageBoundary);
 }
 
@@ -131,7 +128,7 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
   };
   matcher.Begin();
   std::uint64_t total = 0;
-  // What the matcher asked to keep: kept bytes from buffer_ + keptAt on, where each piece of
+  // What the matcher asked to keep: kept bytes from buffer_.get() + keptAt on, where each piece of
   // ours is read right after them.
   std::size_t kept = 0, keptAt = 0;
   while (total < end.limit) {
@@ -157,7 +154,7 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
       want = room > kPageBoundary + chunk_ + kSeam ? room : chunk_;
       if (total == 0) want = std::min(want, FirstPiece(matcher));
       if (end.limit - total < want) want = std::size_t(end.limit - total);
-      char* into = buffer_ + keptAt + kept;
+      char* into = buffer_.get() + keptAt + kept;
       got = source.ReadAt(into, want, total);
       if (got < 0) return {Verdict::Unreadable, std::strerror(int(-got))};
       piece = into;
@@ -175,7 +172,7 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
     const bool last = zero || total >= end.limit ||
                       (end.atShortRead && std::size_t(got) < want && total % kPageBoundary != 0);
     if (fresh > 0) {
-      const char* bytes = ours ? buffer_ + keptAt : piece;
+      const char* bytes = ours ? buffer_.get() + keptAt : piece;
       const std::size_t size = ours ? kept + fresh : fresh;
       const Verdict verdict = matcher.Feed(bytes, size, ours ? kept : 0);
       if (verdict != Verdict::Undecided) return decided(verdict);
@@ -188,22 +185,22 @@ FileOutcome ContentReader::Feed(PieceSource& source, ContentEnd end, ContentMatc
         // it is until the next read.
         const char* from = bytes + size - keep;
         if (ours) {
-          keptAt = std::size_t(from - buffer_);
+          keptAt = std::size_t(from - buffer_.get());
         } else {
           Hold(keep);
           keptAt = Lead(total, keep);
-          std::memcpy(buffer_ + keptAt, from, keep);
+          std::memcpy(buffer_.get() + keptAt, from, keep);
         }
       }
       kept = keep;
     }
     if (last) break;
   }
-  return decided(matcher.End(buffer_ + keptAt, kept));
+  return decided(matcher.End(buffer_.get() + keptAt, kept));
 }
 
 std::size_t ContentReader::Settle(std::size_t keptAt, std::size_t kept, std::uint64_t at) {
   const std::size_t lead = Lead(at, kept);
-  if (kept > 0 && lead != keptAt) std::memmove(buffer_ + lead, buffer_ + keptAt, kept);
+  if (kept > 0 && lead != keptAt) std::memmove(buffer_.get() + lead, buffer_.get() + keptAt, kept);
   return lead;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/FileOpener.h"
+#include "platform/LargePageBuffer.h"
 #include "platform/OpenFile.h"
 #include "search/FileSource.h"
 #include "search/match/ContentMatcher.h"
@@ -94,9 +95,9 @@ class ContentReader {
 
   FileOpener opener_;
   std::size_t chunk_;
-  // malloc'd at the first read (a reader that only opens holds none); a large one grows by
-  // realloc, without a second copy
-  char* buffer_ = nullptr;
+  // Mapped at the first read (a reader that only opens holds none), on large pages: a file's
+  // pieces then fault it in at a few places, not every 4 KiB. A large one grows without a copy.
+  LargePageBuffer buffer_;
   std::size_t capacity_ = 0;
   std::uint64_t bytesRead_ = 0;
   std::uint64_t coldFiles_ = 0;

@@ -16,24 +16,36 @@ FileList::Growing::~Growing() {
   list_.changed_.notify_all();
 }
 
-void FileList::Store(std::string_view folder, std::string_view name, bool plain) {
-  // Room first, so that a failed allocation leaves the list as it was.
-  if (count_ % kEndsPerChunk == 0 && count_ / kEndsPerChunk == endChunks_.size()) {
+void FileList::MakeRoom(std::size_t size) {
+  if (!firstEnds_) {
+    firstEnds_.reset(new std::size_t[kFirstEnds]);
+  } else if (count_ >= kFirstEnds && (count_ - kFirstEnds) % kEndsPerChunk == 0 &&
+             (count_ - kFirstEnds) / kEndsPerChunk == endChunks_.size()) {
     endChunks_.reserve(endChunks_.size() + 1);
     endChunks_.emplace_back(kBlock);
   }
+  if (size <= room_) return;
+  // A fresh block: nothing already stored moves, and a path longer than a block has its own.
+  blocks_.reserve(blocks_.size() + 1);
+  starts_.reserve(starts_.size() + 1);
+  if (blocks_.empty() && size <= kFirstBlock) {
+    firstBlock_.reset(new char[kFirstBlock]);  // not zeroed: pages are touched as filled
+    blocks_.push_back(firstBlock_.get());
+    room_ = kFirstBlock;
+  } else {
+    largeBlocks_.reserve(largeBlocks_.size() + 1);
+    largeBlocks_.emplace_back(std::max(size, kBlock));
+    blocks_.push_back(largeBlocks_.back().get());
+    room_ = largeBlocks_.back().size();
+  }
+  starts_.push_back(stored_);
+}
+
+void FileList::Store(std::string_view folder, std::string_view name, bool plain) {
   const std::size_t size = folder.size() + name.size();
+  MakeRoom(size);  // first, so that a failed allocation leaves the list as it was
   if (size > 0) {
-    if (size > room_) {
-      // A fresh block: nothing already stored moves, and a path longer than a block has its own.
-      LargePageBuffer block(std::max(size, kBlock));
-      blocks_.reserve(blocks_.size() + 1);
-      starts_.reserve(starts_.size() + 1);
-      room_ = block.size();
-      blocks_.push_back(std::move(block));
-      starts_.push_back(stored_);
-    }
-    char* at = blocks_.back().get() + (stored_ - starts_.back());
+    char* at = blocks_.back() + (stored_ - starts_.back());
     // An empty view may have no data at all, which memcpy must not be given.
     if (!folder.empty()) std::memcpy(at, folder.data(), folder.size());
     if (!name.empty()) std::memcpy(at + folder.size(), name.data(), name.size());
@@ -50,7 +62,7 @@ std::string_view FileList::Item(std::size_t i) const {
   // The last block that begins at or before the item holds it whole.
   const std::size_t b =
       std::size_t(std::upper_bound(starts_.begin(), starts_.end(), begin) - starts_.begin()) - 1;
-  return {blocks_[b].get() + (begin - starts_[b]), size};
+  return {blocks_[b] + (begin - starts_[b]), size};
 }
 
 void FileList::Append(std::string_view path) {
@@ -82,7 +94,10 @@ bool FileList::AppendInFolderSince(std::uint64_t clears, std::string_view folder
 void FileList::Clear() {
   std::lock_guard<SpinLock> lock(mutex_);
   decltype(blocks_)().swap(blocks_);
+  firstBlock_.reset();
+  decltype(largeBlocks_)().swap(largeBlocks_);
   std::vector<std::size_t>().swap(starts_);
+  firstEnds_.reset();
   decltype(endChunks_)().swap(endChunks_);
   stored_ = room_ = count_ = 0;
   ++clears_;

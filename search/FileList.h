@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -62,24 +63,34 @@ class FileList final : public FileSource {
   static constexpr std::size_t kAwaitedBatch = 32;
   // Item i is bytes [End(i - 1), End(i)) of the store; the top bit of its end is its plain flag.
   // The store is a row of blocks: block b holds its bytes from starts_[b] on, and no item
-  // straddles two blocks. The ends are kept in chunks of their own. Neither moves once written,
-  // and both lie on large pages: growing the list copies nothing under the lock, and filling it
-  // faults once a block.
+  // straddles two blocks. The ends are kept in chunks of their own. Neither moves once written:
+  // growing the list copies nothing under the lock. The first block and the first chunk are
+  // small, so a short list costs little; the rest lie on large pages, so a long list faults once
+  // every 2 MiB as it fills.
   static constexpr std::size_t kPlain = ~(~std::size_t(0) >> 1);
+  static constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
   static constexpr std::size_t kBlock = std::size_t(2) << 20;
+  static constexpr std::size_t kFirstEnds = kFirstBlock / sizeof(std::size_t);
   static constexpr std::size_t kEndsPerChunk = kBlock / sizeof(std::size_t);
   std::size_t* EndSlot(std::size_t i) const {
+    if (i < kFirstEnds) return firstEnds_.get() + i;
+    i -= kFirstEnds;
     return reinterpret_cast<std::size_t*>(endChunks_[i / kEndsPerChunk].get()) + i % kEndsPerChunk;
   }
   std::size_t RawEnd(std::size_t i) const { return *EndSlot(i); }
   std::size_t End(std::size_t i) const { return RawEnd(i) & ~kPlain; }
   std::size_t Begin(std::size_t i) const { return i == 0 ? 0 : End(i - 1); }
   std::string_view Item(std::size_t i) const;
+  // Room for one more end, and for size bytes in the last block.
+  void MakeRoom(std::size_t size);
   void Store(std::string_view folder, std::string_view name, bool plain);
-  std::vector<LargePageBuffer> blocks_;
+  std::vector<char*> blocks_;
+  std::unique_ptr<char[]> firstBlock_;
+  std::vector<LargePageBuffer> largeBlocks_;
   std::vector<std::size_t> starts_;
   std::size_t stored_ = 0;  // bytes in the store, up to the end of the last item
   std::size_t room_ = 0;    // bytes left in the last block
+  std::unique_ptr<std::size_t[]> firstEnds_;
   std::vector<LargePageBuffer> endChunks_;
   std::size_t count_ = 0;
   int growing_ = 0;  // walks adding to the list now

@@ -6,11 +6,40 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FINDTEXT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FINDTEXT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(FINDTEXT_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 std::size_t Rounded(std::size_t size) { return (size + kLargePage - 1) / kLargePage * kLargePage; }
+
+// The address sanitizer is told that the bytes past the size asked for are not the buffer's, as
+// it knows the end of a malloc'd one; and, before a mapping goes or moves, that its bytes are
+// free to be mapped again.
+void KeepToAsked([[maybe_unused]] char* bytes, [[maybe_unused]] std::size_t asked,
+                 [[maybe_unused]] std::size_t mapped) {
+#if defined(FINDTEXT_ADDRESS_SANITIZER)
+  ASAN_UNPOISON_MEMORY_REGION(bytes, asked);
+  ASAN_POISON_MEMORY_REGION(bytes + asked, mapped - asked);
+#endif
+}
+
+void Release(char* bytes, std::size_t mapped) {
+#if defined(FINDTEXT_ADDRESS_SANITIZER)
+  ASAN_UNPOISON_MEMORY_REGION(bytes, mapped);
+#endif
+  munmap(bytes, mapped);
+}
 
 }  // namespace
 
@@ -32,6 +61,7 @@ LargePageBuffer::LargePageBuffer(std::size_t size) {
   const std::size_t tail = mapped_ - skip - rounded;
   if (tail > 0) munmap(bytes_ + rounded, tail);
   mapped_ = rounded;
+  KeepToAsked(bytes_, size, mapped_);
 }
 
 void LargePageBuffer::Resize(std::size_t size) {
@@ -40,17 +70,20 @@ void LargePageBuffer::Resize(std::size_t size) {
     return;
   }
   const std::size_t rounded = Rounded(size);
-  if (rounded == mapped_) return;
-  // The pages move with the mapping: what it holds stays without a copy, as realloc keeps it.
-  void* moved = mremap(bytes_, mapped_, rounded, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) throw std::bad_alloc();
-  bytes_ = static_cast<char*>(moved);
-  mapped_ = rounded;
-  madvise(bytes_, mapped_, MADV_HUGEPAGE);
+  if (rounded != mapped_) {
+    // The pages move with the mapping: what it holds stays without a copy, as realloc keeps it.
+    KeepToAsked(bytes_, mapped_, mapped_);
+    void* moved = mremap(bytes_, mapped_, rounded, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    bytes_ = static_cast<char*>(moved);
+    mapped_ = rounded;
+    madvise(bytes_, mapped_, MADV_HUGEPAGE);
+  }
+  KeepToAsked(bytes_, size, mapped_);
 }
 
 LargePageBuffer::~LargePageBuffer() {
-  if (bytes_) munmap(bytes_, mapped_);
+  if (bytes_) Release(bytes_, mapped_);
 }
 
 LargePageBuffer::LargePageBuffer(LargePageBuffer&& other) noexcept
@@ -58,7 +91,7 @@ LargePageBuffer::LargePageBuffer(LargePageBuffer&& other) noexcept
 
 LargePageBuffer& LargePageBuffer::operator=(LargePageBuffer&& other) noexcept {
   if (this != &other) {
-    if (bytes_) munmap(bytes_, mapped_);
+    if (bytes_) Release(bytes_, mapped_);
     bytes_ = std::exchange(other.bytes_, nullptr);
     mapped_ = std::exchange(other.mapped_, 0);
   }

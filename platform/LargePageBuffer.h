@@ -16,7 +16,9 @@ class LargePageBuffer {
   LargePageBuffer(const LargePageBuffer&) = delete;
   LargePageBuffer& operator=(const LargePageBuffer&) = delete;
 
-  // Grows or shrinks it, keeping what it holds up to the smaller size; it may move.
+  // Grows or shrinks it, keeping what it holds up to the smaller size; it may move. Within the
+  // same whole large pages it stays put. Under the address sanitizer a byte past the size asked
+  // for is an error, as it is past the end of a malloc'd buffer.
   void Resize(std::size_t size);
 
   char* get() const { return bytes_; }

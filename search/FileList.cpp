@@ -33,10 +33,11 @@ void FileList::MakeRoom(std::size_t size) {
     blocks_.push_back(firstBlock_.get());
     room_ = kFirstBlock;
   } else {
+    const std::size_t capacity = std::max(size, kBlock);
     largeBlocks_.reserve(largeBlocks_.size() + 1);
-    largeBlocks_.emplace_back(std::max(size, kBlock));
+    largeBlocks_.emplace_back(capacity);
     blocks_.push_back(largeBlocks_.back().get());
-    room_ = largeBlocks_.back().size();
+    room_ = capacity;
   }
   starts_.push_back(stored_);
 }

@@ -65,8 +65,7 @@ ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) {}
 ContentReader::~ContentReader() = default;
 
 void ContentReader::Reserve(std::size_t size) {
-  // The buffer's rounded size is spare: the reads take their chunks as they would in `size`.
-  if (size > buffer_.size() || size * 2 < buffer_.size()) buffer_.Resize(size);
+  buffer_.Resize(size);  // mapped to whole large pages: the reads keep to `size`
   capacity_ = size;
 }
 

@@ -100,7 +100,8 @@ void List(int fd, std::vector<std::string>& names, std::vector<std::string>& fol
   }
 }
 
-void ReadWithCalls(int folder, const std::vector<std::string>& names, const LargePageBuffer& buffer) {
+void ReadWithCalls(int folder, const std::vector<std::string>& names,
+                   const LargePageBuffer& buffer) {
   for (const std::string& name : names) {
     const int fd = openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;

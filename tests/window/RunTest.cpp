@@ -11,7 +11,19 @@
 #include "ui/FindTextApplication.h"
 #include "tests/window/WindowTest.h"
 
-using RunTest = WindowTest;
+// A run over first, large files and last outlasts the window's first refresh of its results
+// (every 50 ms) many times over on any machine: a warm run reads two of them within one refresh
+// on a fast one.
+class RunTest : public WindowTest {
+ protected:
+  std::vector<std::string> AroundLargeFiles(const std::string& first,
+                                            const std::string& last = {}) {
+    std::vector<std::string> paths{first};
+    paths.insert(paths.end(), 16, BigFile());
+    if (!last.empty()) paths.push_back(last);
+    return paths;
+  }
+};
 
 TEST_F(RunTest, EnterStartsARunThatListsMatchesInListOrder) {
   const std::string a = Write("a.txt", "has a needle");
@@ -57,7 +69,7 @@ TEST_F(RunTest, RefusedStartsChangeNothing) {
 TEST_F(RunTest, DuringARunStartIsRefusedAndDropsAreTaken) {
   const std::string m1 = Write("m1.txt", "needle");
   const std::string m2 = Write("m2.txt", "needle");
-  Drop({m1, BigFile(), BigFile()});
+  Drop(AroundLargeFiles(m1));
   Start(QStringLiteral("needle"));
   ASSERT_TRUE(WaitFor([this] { return ListB().size() == 1; }));
 
@@ -65,7 +77,7 @@ TEST_F(RunTest, DuringARunStartIsRefusedAndDropsAreTaken) {
   QTest::keyClick(form->SA, Qt::Key_Return);
   EXPECT_EQ(ListB(), std::vector<std::string>{m1});
   Drop({m2});
-  EXPECT_EQ(ListA().size(), 4u);
+  EXPECT_EQ(ListA().size(), 18u);
 
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(ListB(), (std::vector<std::string>{m1, m2}));  // the dropped file was searched too
@@ -102,7 +114,7 @@ TEST_F(RunTest, AStartRightAfterStopIsRefusedUntilTheWorkerHasEnded) {
 TEST_F(RunTest, ClearResultsDuringARunEmptiesWhatWasFoundBeforeIt) {
   const std::string m1 = Write("m1.txt", "needle");
   const std::string m2 = Write("m2.txt", "needle");
-  Drop({m1, BigFile(), BigFile(), m2});
+  Drop(AroundLargeFiles(m1, m2));
   Start(QStringLiteral("needle"));
   ASSERT_TRUE(WaitFor([this] { return ListB().size() == 1; }));
   form->Button2->click();
@@ -115,7 +127,7 @@ TEST_F(RunTest, ClearResultsDuringARunEmptiesWhatWasFoundBeforeIt) {
 TEST_F(RunTest, ClearAllDuringARunEndsIt) {
   const std::string m1 = Write("m1.txt", "needle");
   const std::string m2 = Write("m2.txt", "needle");
-  Drop({m1, BigFile(), BigFile(), m2});
+  Drop(AroundLargeFiles(m1, m2));
   Start(QStringLiteral("needle"));
   ASSERT_TRUE(WaitFor([this] { return ListB().size() == 1; }));
   form->Button3->click();

@@ -6,16 +6,7 @@
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FINDTEXT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FINDTEXT_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(FINDTEXT_ADDRESS_SANITIZER)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "platform/AddressSanitizer.h"
 
 namespace {
 
@@ -26,18 +17,13 @@ std::size_t Rounded(std::size_t size) { return (size + kLargePage - 1) / kLargeP
 // The address sanitizer is told that the bytes past the size asked for are not the buffer's, as
 // it knows the end of a malloc'd one; and, before a mapping goes or moves, that its bytes are
 // free to be mapped again.
-void KeepToAsked([[maybe_unused]] char* bytes, [[maybe_unused]] std::size_t asked,
-                 [[maybe_unused]] std::size_t mapped) {
-#if defined(FINDTEXT_ADDRESS_SANITIZER)
-  ASAN_UNPOISON_MEMORY_REGION(bytes, asked);
-  ASAN_POISON_MEMORY_REGION(bytes + asked, mapped - asked);
-#endif
+void KeepToAsked(char* bytes, std::size_t asked, std::size_t mapped) {
+  TellSanitizerInBounds(bytes, asked);
+  TellSanitizerOffLimits(bytes + asked, mapped - asked);
 }
 
 void Release(char* bytes, std::size_t mapped) {
-#if defined(FINDTEXT_ADDRESS_SANITIZER)
-  ASAN_UNPOISON_MEMORY_REGION(bytes, mapped);
-#endif
+  TellSanitizerInBounds(bytes, mapped);
   munmap(bytes, mapped);
 }
 
@@ -53,7 +39,8 @@ LargePageBuffer::LargePageBuffer(std::size_t size) {
     throw std::bad_alloc();
   }
   char* start = static_cast<char*>(mapped);
-  const std::size_t skip = (kLargePage - reinterpret_cast<std::uintptr_t>(start) % kLargePage) % kLargePage;
+  const std::size_t skip =
+      (kLargePage - reinterpret_cast<std::uintptr_t>(start) % kLargePage) % kLargePage;
   bytes_ = start + skip;
   madvise(bytes_, rounded, MADV_HUGEPAGE);  // a hint: without it, small pages
   // What lies outside the aligned part goes back at once.
@@ -72,7 +59,7 @@ void LargePageBuffer::Resize(std::size_t size) {
   const std::size_t rounded = Rounded(size);
   if (rounded != mapped_) {
     // The pages move with the mapping: what it holds stays without a copy, as realloc keeps it.
-    KeepToAsked(bytes_, mapped_, mapped_);
+    TellSanitizerInBounds(bytes_, mapped_);
     void* moved = mremap(bytes_, mapped_, rounded, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     bytes_ = static_cast<char*>(moved);

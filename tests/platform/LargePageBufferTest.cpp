@@ -6,13 +6,7 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "platform/AddressSanitizer.h"
 
 namespace {
 
@@ -46,7 +40,7 @@ TEST(LargePageBuffer, ResizeKeepsWhatItHolds) {
   EXPECT_EQ(std::memcmp(buffer.get(), far.data(), std::size_t(3) << 20), 0);
 }
 
-#if defined(UNDER_ADDRESS_SANITIZER)
+#if defined(FINDTEXT_ADDRESS_SANITIZER)
 // Past the size asked for is past the buffer's end, though the page goes on.
 TEST(LargePageBufferDeathTest, ABytePastTheSizeAskedForIsAnError) {
   LargePageBuffer buffer(1000);

@@ -180,8 +180,10 @@ int main(int argc, char** argv) {
   QCoreApplication::sendEvent(&form, &enter);
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&form, &drop);
-  // Until the window has taken the drop in (it walks it on a thread of its own).
-  while (form.Dropping()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  // Until the window has taken the drop in (it walks it on a thread of its own). Asleep between
+  // events, as in the window's own loop: with a time limit processEvents does not wait but spins,
+  // and takes a core from the walk it times.
+  while (form.Dropping()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const double dropSeconds = dropping.nsecsElapsed() / 1e9;
 
   if (utf8) form.RadioButton1->setChecked(true);

@@ -30,8 +30,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QTest>
@@ -73,6 +75,25 @@ class LatencyProbe : public QObject {
     }
     return true;
   }
+};
+
+class RunEndWatch : public QObject {
+ public:
+  RunEndWatch(const TForm1& form, std::function<void()> ended)
+      : form_(form), ended_(std::move(ended)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall)
+      QTimer::singleShot(0, this, [this] {
+        if (!form_.Searching()) ended_();
+      });
+    return false;
+  }
+
+ private:
+  const TForm1& form_;
+  std::function<void()> ended_;
 };
 
 std::string WorkingFolder() {
@@ -204,11 +225,11 @@ int main(int argc, char** argv) {
   searching.start();
   QKeyEvent enterKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   QCoreApplication::sendEvent(form.SA, &enterKey);
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!form.Searching()) application.quit();
-  });
-  watch.start(1);
+  // The run's end reaches the window as a queued call; right after each call the window takes,
+  // see whether the run has ended. Polling on a timer would wake the window's thread a thousand
+  // times a second, which the window itself never does.
+  RunEndWatch watch(form, [&] { application.quit(); });
+  form.installEventFilter(&watch);
   double closeMs = -1;
   if (closeAfterMs >= 0) {
     QTimer::singleShot(closeAfterMs, &form, [&] {
@@ -222,7 +243,7 @@ int main(int argc, char** argv) {
   if (form.Searching()) application.exec();
   const double searchSeconds = searching.nsecsElapsed() / 1e9;
   probe.recording = false;
-  watch.stop();
+  form.removeEventFilter(&watch);
   probing.store(false);
   poster.join();
 

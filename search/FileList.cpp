@@ -17,10 +17,8 @@ FileList::Growing::~Growing() {
 }
 
 void FileList::MakeRoom(std::size_t size) {
-  if (!firstEnds_) {
-    firstEnds_.reset(new std::size_t[kFirstEnds]);
-  } else if (count_ >= kFirstEnds && (count_ - kFirstEnds) % kEndsPerChunk == 0 &&
-             (count_ - kFirstEnds) / kEndsPerChunk == endChunks_.size()) {
+  if (!firstEnds_) firstEnds_.reset(new std::size_t[kFirstEnds]);
+  if (count_ == kFirstEnds + endChunks_.size() * kEndsPerChunk) {  // every end slot taken
     endChunks_.reserve(endChunks_.size() + 1);
     endChunks_.emplace_back(kBlock);
   }

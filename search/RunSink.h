@@ -11,8 +11,9 @@ class RunSink {
   virtual void SetPosition(long long value) = 0;
   virtual void AppendResult(const std::string& path) = 0;
   // Why a listed file was not searched: it could not be opened or read, or it was read but the
-  // matcher gave up on it (the expression engine's bound, memory, a file too large to hold).
-  enum class Skip { Unreadable, Undecided };
+  // matcher gave up on it (the expression engine's bound, memory, a file too large to hold), or
+  // a read of it had not answered when the run was stopped, and was let go (a hung share).
+  enum class Skip { Unreadable, Undecided, Abandoned };
   // A listed file that could not be searched; the run goes on without it. reason is UTF-8.
   virtual void FileSkipped(const std::string& path, const std::string& reason, Skip why) = 0;
   // The error that ended the run before its files were searched (a pattern the engine rejects),

@@ -12,6 +12,7 @@
 #include "search/FileSource.h"
 #include "search/match/MatcherFactory.h"
 #include "search/read/ReadAhead.h"
+#include "search/read/ReaderThread.h"
 
 std::string SearchText;
 int Utf8Mode = 0;
@@ -102,6 +103,8 @@ bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
 
 bool SThread::PlansLeftRunning() { return plansRunning.load(std::memory_order_acquire) > 0; }
 
+bool SThread::ReadsLeftRunning() { return ReaderThread::LeftRunning(); }
+
 SThread::SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view)
     : state_(std::make_shared<State>()), helpers_(ReadAhead::HelpersForThisMachine()) {
   SearchText = query->Text();
@@ -166,6 +169,11 @@ void SThread::Execute(State& state, unsigned helpers, ReadAhead::Reading reading
         state.warmedFiles.store(ahead.WarmedFiles(), std::memory_order_relaxed);
         if (stop.Now()) return;  // the owner has gone: no end-of-run steps
         if (outcome.verdict == Verdict::Stopped) break;
+        // Let go at the stop, still waiting for the file system: the run ends, naming it.
+        if (outcome.verdict == Verdict::Abandoned) {
+          sink.FileSkipped(path, outcome.reason, RunSink::Skip::Abandoned);
+          break;
+        }
         if (outcome.verdict == Verdict::GaveUp || outcome.verdict == Verdict::Unreadable)
           sink.FileSkipped(path, outcome.reason,
                            outcome.verdict == Verdict::GaveUp ? RunSink::Skip::Undecided

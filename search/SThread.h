@@ -54,6 +54,9 @@ class SThread {
   // True while the plan of a run stopped before its pattern was compiled is still being made
   // (an engine may take long over a pattern): the process must then end as with a run let go.
   static bool PlansLeftRunning();
+  // The same while a read that a stopped run let go has not answered yet (a hung share): the
+  // run has ended, its reading thread has not.
+  static bool ReadsLeftRunning();
 
   std::uint64_t BytesRead() const { return state_->bytesRead.load(std::memory_order_relaxed); }
   // Files the run met outside the page cache: the disk was cold for them.

@@ -11,7 +11,7 @@
 #include <utility>
 
 // What is known of a file. A matcher answers the first five; the reader of the file adds the
-// last two, for a file whose content never reached the matcher whole.
+// last three, for a file whose content never reached the matcher whole.
 enum class Verdict {
   Undecided,    // feed on
   NoMatch,
@@ -20,6 +20,7 @@ enum class Verdict {
   GaveUp,       // cannot be decided (the engine's bound, memory): skipped, for Reason()
   Unreadable,   // could not be opened or read: skipped, for the reader's reason
   Stopped,      // a stop ended its reading
+  Abandoned,    // a read of it had not answered at a stop: it was let go, still waiting
 };
 
 class ContentMatcher {

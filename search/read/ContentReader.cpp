@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/SystemCalls.h"
 #include "search/StopToken.h"
+#include "search/read/ReaderThread.h"
 
 namespace {
 
@@ -24,43 +26,30 @@ constexpr std::uint64_t kPageBoundary = 4096;
 // A buffer grown for one huge file (pattern mode keeps the whole content) is not kept past it.
 constexpr std::size_t kLargestKeptBuffer = std::size_t(64) << 20;
 
-// The pieces of an open file. Its first is asked of the page cache alone first: a miss tells
-// the disk is cold, and the piece is then read the usual way. A plain file is read by offsets,
-// which only a regular file takes (a pipe or FIFO swapped in since the walk answers ESPIPE);
-// any other from where it stands, as files of /proc are best read.
-class HandleSource final : public PieceSource {
- public:
-  HandleSource(const OpenFile& file, ContentReader& reader) : file_(file), reader_(reader) {}
-
-  ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) override {
-    const bool byOffset = file_.IsPlain();
-    if (!asked_) {
-      asked_ = true;
-      const iovec vector{into, want};
-      CountSystemCalls();
-      const ssize_t got = preadv2(file_.Fd(), &vector, 1, byOffset ? off_t(at) : -1, RWF_NOWAIT);
-      if (got >= 0) return got;
-      if (errno == ESPIPE) return -ESPIPE;
-      if (errno == EAGAIN) reader_.CountCold();
-    }
-    for (;;) {
-      CountSystemCalls();
-      const ssize_t got =
-          byOffset ? pread(file_.Fd(), into, want, off_t(at)) : read(file_.Fd(), into, want);
-      if (got >= 0) return got;
-      if (errno != EINTR) return -errno;
-    }
-  }
-
- private:
-  const OpenFile& file_;
-  ContentReader& reader_;
-  bool asked_ = false;
-};
-
 }  // namespace
 
-ContentReader::ContentReader(std::size_t chunkSize) : chunk_(chunkSize) {}
+ssize_t HandleSource::ReadAt(char* into, std::size_t want, std::uint64_t at) {
+  const bool byOffset = file_.IsPlain();
+  if (!asked_) {
+    asked_ = true;
+    const iovec vector{into, want};
+    CountSystemCalls();
+    const ssize_t got = preadv2(file_.Fd(), &vector, 1, byOffset ? off_t(at) : -1, RWF_NOWAIT);
+    if (got >= 0) return got;
+    if (errno == ESPIPE) return -ESPIPE;
+    if (errno == EAGAIN) ++cold_;
+  }
+  for (;;) {
+    CountSystemCalls();
+    const ssize_t got =
+        byOffset ? pread(file_.Fd(), into, want, off_t(at)) : read(file_.Fd(), into, want);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+ContentReader::ContentReader(std::size_t chunkSize, Stalls stalls)
+    : chunk_(chunkSize), stalls_(stalls) {}
 
 ContentReader::~ContentReader() = default;
 
@@ -81,9 +70,67 @@ std::size_t ContentReader::FirstPiece(const ContentMatcher& matcher) const {
 
 FileOutcome ContentReader::Search(const ListedFile& listed, ContentMatcher& matcher,
                                   const StopToken& stop) {
+  if (stalls_ == Stalls::LetGo && !listed.plain) return SearchOnReaderThread(listed, matcher, stop);
   OpenFile file = Open(listed);
   if (!file.Ok()) return {Verdict::Unreadable, file.Reason()};
   return Read(file, matcher, stop);
+}
+
+namespace {
+
+// The pieces of a file open on the reader's thread, after the first, which came with the open.
+// An error of the first read is answered by the first ReadAt.
+class ReaderThreadSource final : public PieceSource {
+ public:
+  ReaderThreadSource(ReaderThread& thread, const StopToken& stop, ssize_t firstError)
+      : thread_(thread), stop_(stop), error_(firstError) {}
+
+  ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) override {
+    if (error_ < 0) return std::exchange(error_, 0);
+    ssize_t got = 0;
+    if (thread_.ReadAt(into, want, at, stop_, got)) return got;
+    letGo_ = true;
+    return -ECANCELED;  // the reading ends; the caller tells it apart by LetGo()
+  }
+  bool LetGo() const { return letGo_; }
+
+ private:
+  ReaderThread& thread_;
+  const StopToken& stop_;
+  ssize_t error_;
+  bool letGo_ = false;
+};
+
+// Why a file was left: what findtext-bench prints; the window has words of its own for it.
+constexpr const char* kNoAnswer = "no answer from the file system; let go at the stop";
+
+}  // namespace
+
+FileOutcome ContentReader::SearchOnReaderThread(const ListedFile& listed, ContentMatcher& matcher,
+                                                const StopToken& stop) {
+  if (!readerThread_) readerThread_ = std::make_unique<ReaderThread>();
+  ReaderThread& thread = *readerThread_;
+  ReaderThread::Opened opened;
+  FileOutcome outcome{Verdict::Abandoned, kNoAnswer};
+  if (thread.Open(listed, FirstPiece(matcher), stop, opened)) {
+    if (opened.cold) CountCold();
+    if (!opened.ok) return {Verdict::Unreadable, opened.reason};
+    ContentEnd end;
+    end.limit = opened.size > 0 ? opened.size : UINT64_MAX;
+    end.atShortRead = opened.plain;
+    end.maybeNever = !opened.ends;
+    ReaderThreadSource source(thread, stop, opened.got < 0 ? opened.got : 0);
+    outcome = opened.got < 0
+                  ? ReadOn(nullptr, 0, 0, source, end, matcher, stop)
+                  : ReadOn(opened.first, std::size_t(opened.got), opened.wanted, source, end,
+                           matcher, stop);
+    if (source.LetGo()) outcome = {Verdict::Abandoned, kNoAnswer};
+  }
+  if (outcome.verdict == Verdict::Abandoned)
+    readerThread_.reset();  // lets the thread go; a later file gets a new one
+  else
+    thread.Close();
+  return outcome;
 }
 
 FileOutcome ContentReader::Read(OpenFile& file, ContentMatcher& matcher, const StopToken& stop) {
@@ -94,7 +141,7 @@ FileOutcome ContentReader::Read(OpenFile& file, ContentMatcher& matcher, const S
   end.limit = file.Size() > 0 ? file.Size() : UINT64_MAX;
   end.atShortRead = file.IsPlain();
   end.maybeNever = !file.Ends();
-  HandleSource source(file, *this);
+  HandleSource source(file, coldFiles_);
   return ReadOn(nullptr, 0, 0, source, end, matcher, stop);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/FileOpener.h"
@@ -17,6 +18,7 @@
 #include "search/FileSource.h"
 #include "search/match/ContentMatcher.h"
 
+class ReaderThread;
 class StopToken;
 
 // What became of one file, and why it was skipped (GaveUp, Unreadable).
@@ -34,6 +36,21 @@ class PieceSource {
   virtual ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) = 0;
 };
 
+// The pieces of an open file. Its first is asked of the page cache alone first: a miss tells
+// the disk is cold (counted in coldFiles), and the piece is then read the usual way. A plain
+// file is read by offsets, which only a regular file takes (a pipe or FIFO swapped in since the
+// walk answers ESPIPE); any other from where it stands, as files of /proc are best read.
+class HandleSource final : public PieceSource {
+ public:
+  HandleSource(const OpenFile& file, std::uint64_t& coldFiles) : file_(file), cold_(coldFiles) {}
+  ssize_t ReadAt(char* into, std::size_t want, std::uint64_t at) override;
+
+ private:
+  const OpenFile& file_;
+  std::uint64_t& cold_;
+  bool asked_ = false;
+};
+
 // How a file's content ends.
 struct ContentEnd {
   std::uint64_t limit = UINT64_MAX;  // what the file held when it was opened, where it told
@@ -45,7 +62,12 @@ class ContentReader {
  public:
   static constexpr std::size_t kDefaultChunk = std::size_t(256) << 10;
 
-  explicit ContentReader(std::size_t chunkSize = kDefaultChunk);
+  // Whether files that are not plain are opened and read on a thread of the reader's own
+  // (ReaderThread), which a stop lets go when a read does not answer: for the run's worker,
+  // which a read must never hold. Plain files, on local disks, are read here all the same.
+  enum class Stalls { HoldUs, LetGo };
+
+  explicit ContentReader(std::size_t chunkSize = kDefaultChunk, Stalls stalls = Stalls::HoldUs);
   ~ContentReader();
   ContentReader(const ContentReader&) = delete;
   ContentReader& operator=(const ContentReader&) = delete;
@@ -59,7 +81,8 @@ class ContentReader {
   // Reads the opened file through the matcher. A stop "now" ends it between two pieces, and so
   // does any stop for a file that may never end.
   FileOutcome Read(OpenFile& file, ContentMatcher& matcher, const StopToken& stop);
-  // Open, then Read.
+  // Open, then Read; with Stalls::LetGo, Abandoned for a file whose open or read had not
+  // answered a while after a stop ("now": at once).
   FileOutcome Search(const ListedFile& file, ContentMatcher& matcher, const StopToken& stop);
   FileOutcome Search(const std::string& path, ContentMatcher& matcher, const StopToken& stop) {
     return Search(ListedFile{path, false}, matcher, stop);
@@ -78,6 +101,8 @@ class ContentReader {
   void CountCold() { ++coldFiles_; }
 
  private:
+  FileOutcome SearchOnReaderThread(const ListedFile& file, ContentMatcher& matcher,
+                                   const StopToken& stop);
   FileOutcome Feed(PieceSource& source, ContentEnd end, ContentMatcher& matcher,
                    const StopToken& stop, const char* first, std::size_t firstGot,
                    std::size_t firstWanted);
@@ -95,6 +120,10 @@ class ContentReader {
 
   FileOpener opener_;
   std::size_t chunk_;
+  const Stalls stalls_;
+  // The thread that reads files that are not plain, with Stalls::LetGo: made at the first of
+  // them, and anew after one was let go.
+  std::unique_ptr<ReaderThread> readerThread_;
   // Mapped at the first read (a reader that only opens holds none), on large pages: a file's
   // pieces then fault it in at a few places, not every 4 KiB. A large one grows without a copy.
   LargePageBuffer buffer_;

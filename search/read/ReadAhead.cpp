@@ -122,7 +122,8 @@ ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, un
                      std::shared_ptr<StopToken> stop, Reading reading)
     : files_(files),
       shared_(std::make_shared<Shared>(std::move(stop))),
-      own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker), nullptr, {}},
+      own_{ContentReader(ContentReader::kDefaultChunk, ContentReader::Stalls::LetGo),
+           matchers.New(MatcherFactory::Thread::Worker), nullptr, {}},
       warmer_(shared_->stop),
       threads_(helpers + 1) {
   if (reading == Reading::Chosen) reading = processChoice.load();
@@ -173,6 +174,8 @@ void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, boo
   try {
     if (searcher.ring && RingReader::Takes(listed)) {
       outcome = searcher.ring->Finish(batch.files, k, searcher.reader, *searcher.matcher, stop);
+    } else if (onWorker) {
+      outcome = searcher.reader.Search(listed, *searcher.matcher, stop);
     } else {
       OpenFile file = searcher.reader.Open(listed);
       if (!file.Ok())

@@ -1,6 +1,8 @@
 // A read-only FUSE file system that serves what a hostile disk holds, for the fault tests:
 //   endless     size 0, reads never reach an end ("x" bytes)
 //   stalled     size 100, a read blocks until the file system goes away (a stalled network mount)
+//   halting     size 1 MiB; a read from its start answers 4 KiB of "a", any other blocks until
+//               the file system goes away (a share that stops answering in the middle of a file)
 //   slow        1 MiB of "a" ending in "needle", each read 50 ms and at most 16 KiB
 //   huge        reports 100 GiB: 300 KiB of text ending in "needle\n", then zero bytes
 //   liar        reports 10 bytes, serves 1 MiB of "needle" repeated
@@ -46,6 +48,8 @@ constexpr auto kDripDelay = std::chrono::milliseconds(300);
 constexpr std::uint64_t kSlowSize = std::uint64_t(1) << 20;
 constexpr std::size_t kSlowPiece = std::size_t(16) << 10;
 constexpr auto kSlowDelay = std::chrono::milliseconds(50);
+constexpr std::uint64_t kHaltingSize = std::uint64_t(1) << 20;
+constexpr std::size_t kHaltingAnswer = 4096;
 constexpr std::uint64_t kHugeSize = std::uint64_t(100) << 30;
 constexpr std::uint64_t kHugeText = std::uint64_t(300) << 10;
 constexpr std::uint64_t kLiarSize = 10;
@@ -66,6 +70,7 @@ enum Kind {
   DeepFile,
   Endless,
   Stalled,
+  Halting,
   Slow,
   Huge,
   Liar,
@@ -85,8 +90,8 @@ struct Node {
 
 std::atomic<unsigned> opens[KindCount];
 
-const char* const kRootFiles[] = {"endless", "stalled", "slow", "huge", "liar"};
-const Kind kRootFileKinds[] = {Endless, Stalled, Slow, Huge, Liar};
+const char* const kRootFiles[] = {"endless", "stalled", "halting", "slow", "huge", "liar"};
+const Kind kRootFileKinds[] = {Endless, Stalled, Halting, Slow, Huge, Liar};
 
 std::vector<std::string> Split(const char* path) {
   std::vector<std::string> parts;
@@ -161,6 +166,7 @@ Node Find(const char* path) {
 std::uint64_t SizeOf(const Node& node) {
   switch (node.kind) {
     case Stalled: return 100;
+    case Halting: return kHaltingSize;
     case Slow: return kSlowSize;
     case Huge: return kHugeSize;
     case Liar: return kLiarSize;
@@ -307,6 +313,13 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
     case Stalled:
       Stall();
       return -EIO;
+    case Halting:
+      if (offset != 0) {
+        Stall();
+        return -EIO;
+      }
+      return Serve(buffer, std::min(size, kHaltingAnswer), offset, kHaltingSize,
+                   [](std::uint64_t) { return 'a'; });
     case Slow:
       std::this_thread::sleep_for(kSlowDelay);
       return Serve(buffer, std::min(size, kSlowPiece), offset, kSlowSize, [](std::uint64_t p) {

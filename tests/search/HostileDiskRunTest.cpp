@@ -64,6 +64,7 @@ struct RunPlan {
 struct RunRecord {
   Strings results;
   Strings skipped;
+  Strings abandoned;           // files whose read was let go at the stop
   bool inBound = false;       // ended within the plan's bound
   bool endedNormally = false;  // with its end-of-run steps (stop), not abandoned
   bool closed = false;        // had to be closed after the bound to end
@@ -105,6 +106,7 @@ RunRecord RunOn(HostileFs& fs, const RunPlan& plan) {
 
   record.results = view->Events("result");
   record.skipped = view->Events("skip");
+  record.abandoned = view->Events("abandoned");
   const Strings events = view->Events();
   record.endedNormally = !events.empty() && events.back() == "end";
   return record;
@@ -156,9 +158,8 @@ class HostileDiskRun : public ::testing::Test {
 };
 
 // Stop ends the run within a bound whatever file is in hand: one that never ends, one whose read
-// blocks, held by the worker itself or by a helper. A read that blocks the worker itself cannot
-// be ended by stop nor by closing, only by the read's own end: those cases are bounded by taking
-// the file system away and only recorded.
+// blocks, held by the worker itself or by a helper. A read that blocks is let go: the bound is
+// generous, and the blocked read answers only when the file system goes away, at the case's end.
 TEST_F(HostileDiskRun, StopEndsARunWhateverFileIsInHand) {
   const std::string small = tree.File("small.txt", "a needle here");
   const std::string small2 = tree.File("small2.txt", "and a needle there");
@@ -168,15 +169,17 @@ TEST_F(HostileDiskRun, StopEndsARunWhateverFileIsInHand) {
     bool hostileFirst;    // else behind a small file, where a helper takes it
     unsigned helpers;
     Ask ask;
-    bool mustEnd;         // false: the worker itself is blocked in a read, nothing can end it
   } cases[] = {
-      {"endless, worker alone", "endless", true, 0, Ask::Stop, true},
-      {"endless first, one helper", "endless", true, 1, Ask::Stop, true},
-      {"endless held by a helper", "endless", false, 1, Ask::Stop, true},
-      {"stalled held by a helper", "stalled", false, 1, Ask::Stop, true},
-      {"stalled held by a helper, closed", "stalled", false, 1, Ask::Close, true},
-      {"stalled first, one helper", "stalled", true, 1, Ask::Stop, false},
-      {"stalled, worker alone, closed", "stalled", true, 0, Ask::Close, false},
+      {"endless, worker alone", "endless", true, 0, Ask::Stop},
+      {"endless first, one helper", "endless", true, 1, Ask::Stop},
+      {"endless held by a helper", "endless", false, 1, Ask::Stop},
+      {"stalled held by a helper", "stalled", false, 1, Ask::Stop},
+      {"stalled held by a helper, closed", "stalled", false, 1, Ask::Close},
+      {"stalled first, one helper", "stalled", true, 1, Ask::Stop},
+      {"stalled, worker alone", "stalled", true, 0, Ask::Stop},
+      {"stalled, worker alone, closed", "stalled", true, 0, Ask::Close},
+      {"halting, worker alone", "halting", true, 0, Ask::Stop},
+      {"halting held by a helper", "halting", false, 1, Ask::Stop},
   };
   for (const Case& c : cases) {
     auto fs = Mount();
@@ -190,6 +193,7 @@ TEST_F(HostileDiskRun, StopEndsARunWhateverFileIsInHand) {
     plan.text = "needle";
     plan.helpers = c.helpers;
     plan.ask = c.ask;
+    plan.bound = seconds(10);
     HostileFs& mount = *fs;
     const auto reached = [&mount, hostile] { return mount.Opens(hostile) > 0; };
     plan.askWhen = [reached] {
@@ -204,12 +208,70 @@ TEST_F(HostileDiskRun, StopEndsARunWhateverFileIsInHand) {
       };
     const RunRecord run = RunOn(mount, plan);
     Report(c.what, run);
-    if (c.mustEnd) {
-      EXPECT_TRUE(run.inBound) << c.what << ": " << Describe(run);
-      if (c.ask == Ask::Stop) {
-        EXPECT_TRUE(run.endedNormally) << c.what;
-      }
+    EXPECT_TRUE(run.inBound) << c.what << ": " << Describe(run);
+    if (c.ask == Ask::Stop) {
+      EXPECT_TRUE(run.endedNormally) << c.what;
     }
+  }
+}
+
+// A read that never answers, in the worker's hands: Stop lets it go and names the file in words
+// of its own, the run ends long before the read would (the file system answers it only when it
+// goes away, at the end of the case), a next run over other files runs meanwhile, and the thread
+// that was let go ends on its own once the read answers.
+TEST_F(HostileDiskRun, AStopLetsAReadThatNeverAnswersGo) {
+  const std::string small = tree.File("small.txt", "a needle here");
+  const std::string small2 = tree.File("small2.txt", "and a needle there");
+  struct Case {
+    const char* what;
+    const char* hostile;
+    const char* text;
+  } cases[] = {
+      {"its second read", "halting", "needle"},
+      {"its second read, pattern", "halting", "nee*dle"},
+      {"its first read", "stalled", "needle"},
+  };
+  for (const Case& c : cases) {
+    {
+      auto fs = Mount();
+      if (!fs) {
+        GTEST_SKIP() << why_;
+      }
+      const std::string hostile = fs->Path(c.hostile);
+      HostileFs& mount = *fs;
+      RunPlan plan;
+      plan.paths = {hostile, small};
+      plan.text = c.text;
+      plan.ask = Ask::Stop;
+      plan.askWhen = [&mount, &c] {
+        if (mount.Opens(c.hostile) == 0) return false;
+        std::this_thread::sleep_for(milliseconds(100));  // the read is under way
+        return true;
+      };
+      plan.bound = seconds(10);
+      const RunRecord run = RunOn(mount, plan);
+      Report(c.what, run);
+      EXPECT_TRUE(run.inBound) << c.what << ": " << Describe(run);
+      EXPECT_TRUE(run.endedNormally) << c.what << ": " << Describe(run);
+      EXPECT_EQ(run.abandoned.size(), 1u) << c.what << ": " << Describe(run);
+      if (!run.abandoned.empty()) {
+        EXPECT_EQ(run.abandoned[0].rfind(hostile + ": ", 0), 0u) << run.abandoned[0];
+      }
+      EXPECT_EQ(run.skipped, Strings{}) << c.what;
+      EXPECT_TRUE(SThread::ReadsLeftRunning()) << c.what << ": the read still waits";
+
+      RunPlan next;
+      next.paths = {small, small2};
+      next.text = "needle";
+      next.bound = seconds(10);
+      const RunRecord second = RunOn(mount, next);
+      Report(std::string(c.what) + ", the next run", second);
+      EXPECT_TRUE(second.inBound && second.endedNormally) << c.what << ": " << Describe(second);
+      EXPECT_EQ(second.results, (Strings{small, small2})) << c.what;
+    }
+    // The file system has gone: the read it never answered has failed, and its thread ends.
+    const bool ended = WaitUntil([] { return !SThread::ReadsLeftRunning(); }, seconds(30));
+    EXPECT_TRUE(ended) << c.what << ": the thread let go never ended";
   }
 }
 
@@ -266,7 +328,8 @@ TEST_F(HostileDiskRun, ASlowFileIsFoundAndLeftWithinAPiece) {
 // deeper than 4,096 bytes. Each real folder is listed once, every file is listed, and the drop
 // ends in time.
 TEST_F(HostileDiskRun, DropsOfLinkGraphsAndDeepTrees) {
-  const Strings everyFile = {"endless", "f", "huge", "liar", "needle.txt", "slow", "stalled"};
+  const Strings everyFile = {"endless", "f",    "halting", "huge",
+                             "liar",    "needle.txt", "slow", "stalled"};
   struct Case {
     const char* what;
     const char* folder;

@@ -1,6 +1,7 @@
 // A test that stops a run before its pattern is compiled lets the plan go to end on its own, as
-// the window does. The window then ends the process without its static destructors; a test
-// binary ends normally, so it waits for such plans first, and says so when one never ends.
+// the window does, and so does one that stops a run in a read that does not answer. The window
+// then ends the process without its static destructors; a test binary ends normally, so it
+// waits for such plans and reads first, and says so when one never ends.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,9 +15,11 @@ class PlansEnd : public testing::Environment {
  public:
   void TearDown() override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (SThread::PlansLeftRunning() && std::chrono::steady_clock::now() < deadline)
+    const auto left = [] { return SThread::PlansLeftRunning() || SThread::ReadsLeftRunning(); };
+    while (left() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(SThread::PlansLeftRunning()) << "a plan let go by a stopped run never ended";
+    EXPECT_FALSE(SThread::ReadsLeftRunning()) << "a read let go by a stopped run never ended";
   }
 };
 

@@ -38,9 +38,10 @@ class RecordingSearchView final : public FileSource,
   void SetMaximum(long long value) override { Record("max " + std::to_string(value)); }
   void SetPosition(long long value) override { Record("pos " + std::to_string(value)); }
   void RunEnded() override { Record("end"); }
-  // Both kinds as "skip"; the window's tests tell them apart.
-  void FileSkipped(const std::string& path, const std::string& reason, Skip) override {
-    Record("skip " + path + ": " + reason);
+  // Unreadable and undecided files as "skip" (the window's tests tell them apart); a file whose
+  // read was let go at a stop as "abandoned".
+  void FileSkipped(const std::string& path, const std::string& reason, Skip why) override {
+    Record((why == Skip::Abandoned ? "abandoned " : "skip ") + path + ": " + reason);
   }
   void RunFailed(const std::string& message) override { Record("failed " + message); }
 

@@ -9,9 +9,13 @@
 
 namespace {
 
-void AddLine(QString& text, const std::string& path, const std::string& reason) {
+void AddPath(QString& text, const std::string& path) {
   text += u'\n';
   text += QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+void AddLine(QString& text, const std::string& path, const std::string& reason) {
+  AddPath(text, path);
   text += u'：';
   text += SkipReasonText(reason);
 }
@@ -35,6 +39,13 @@ QString SkippedFilesReport(const WindowRunSink::Report& report) {
                 .arg(report.undecidedCount);
     for (const auto& [path, reason] : report.undecided) AddLine(text, path, reason);
     AddRest(text, report.undecidedCount, report.undecided.size());
+  }
+  if (report.abandonedCount > 0) {
+    if (!text.isEmpty()) text += QStringLiteral("\n\n");
+    text += QStringLiteral("有 %1 个文件读取时没有回应，停止时已放弃，未被搜索：")
+                .arg(report.abandonedCount);
+    for (const auto& entry : report.abandoned) AddPath(text, entry.first);
+    AddRest(text, report.abandonedCount, report.abandoned.size());
   }
   return text;
 }

@@ -3,8 +3,10 @@
 // "有 N 个文件无法读取，未被搜索：", one line "<path>：<reason>" per file (at most
 // WindowRunSink::kSkippedKept), then "……另有 M 个" for the rest; and, in words of their own,
 // which were read but could not be decided (the expression engine gave up on them):
-// "有 N 个文件已读取，但未能判断是否包含所查找的文字：" and the same lines. It is a notice, shown
-// with ShowNoticeBox as it is.
+// "有 N 个文件已读取，但未能判断是否包含所查找的文字：" and the same lines; and which were let go at
+// the stop because a read of them did not answer (a hung share):
+// "有 N 个文件读取时没有回应，停止时已放弃，未被搜索：", one line "<path>" per file. It is a notice,
+// shown with ShowNoticeBox as it is.
 #include <QString>
 #include <string>
 #include <vector>

@@ -160,7 +160,9 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
 
 bool TForm1::Dropping() const { return dropIntake_->Busy(); }
 
-bool TForm1::WorkerLeftRunning() const { return leftRunning_ || SThread::PlansLeftRunning(); }
+bool TForm1::WorkerLeftRunning() const {
+  return leftRunning_ || SThread::PlansLeftRunning() || SThread::ReadsLeftRunning();
+}
 
 void TForm1::DropsEnded(const std::vector<UnreadableFolder>& unreadable) {
   unsetCursor();
@@ -278,7 +280,8 @@ void TForm1::EndRun() {
   worker_.reset();
   sink_.reset();
   if (!report.failure.empty()) ShowExceptionBox(QString::fromStdString(report.failure));
-  if (report.skippedCount + report.undecidedCount > 0) ShowNoticeBox(SkippedFilesReport(report));
+  if (report.skippedCount + report.undecidedCount + report.abandonedCount > 0)
+    ShowNoticeBox(SkippedFilesReport(report));
 }
 
 void TForm1::StopWorker() {

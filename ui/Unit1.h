@@ -33,8 +33,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // True from a drop until every drop has been walked into LISTA's list.
   bool Dropping() const;
   // True when the window closed while its worker or a drop's walk was still in a read that
-  // never ends (a hung share), or a stopped run's pattern was still being compiled: the process
-  // must then end without running its static destructors.
+  // never ends (a hung share), or a read a stopped run let go was, or a stopped run's pattern
+  // was still being compiled: the process must then end without running its static destructors.
   bool WorkerLeftRunning() const;
 
   // The commands.

@@ -36,9 +36,13 @@ void WindowRunSink::RunEnded() { Announce(nullptr, "SearchEnded"); }
 
 void WindowRunSink::FileSkipped(const std::string& path, const std::string& reason, Skip why) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto& kept = why == Skip::Undecided ? report_.undecided : report_.skipped;
+  auto& kept = why == Skip::Undecided   ? report_.undecided
+               : why == Skip::Abandoned ? report_.abandoned
+                                        : report_.skipped;
   if (kept.size() < kSkippedKept) kept.emplace_back(path, reason);
-  ++(why == Skip::Undecided ? report_.undecidedCount : report_.skippedCount);
+  ++(why == Skip::Undecided   ? report_.undecidedCount
+     : why == Skip::Abandoned ? report_.abandonedCount
+                              : report_.skippedCount);
 }
 
 void WindowRunSink::RunFailed(const std::string& message) {

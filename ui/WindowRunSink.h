@@ -29,6 +29,8 @@ class WindowRunSink final : public RunSink {
     std::size_t skippedCount = 0;
     std::vector<std::pair<std::string, std::string>> undecided;  // read, the engine gave up
     std::size_t undecidedCount = 0;
+    std::vector<std::pair<std::string, std::string>> abandoned;  // a read let go at the stop
+    std::size_t abandonedCount = 0;
     std::string failure;  // the error that ended the run, if any (UTF-8)
   };
   static constexpr std::size_t kSkippedKept = 20;

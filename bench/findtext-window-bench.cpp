@@ -3,7 +3,7 @@
 // event loop takes to answer an event posted every 10 ms.
 //   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] [--grab-popup PNG]
 //                         [--grab-report PNG] [--close-after MS] [--window-size WxH]
-//                         [--print-results]
+//                         [--print-results] [--stop-after MS]
 //                         --text TEXT PATH...
 // stderr: files listed, seconds dropping and from Enter to run end, results, and the worst and
 // median latency of the event loop during the run. With --close-after, the window is closed that
@@ -13,13 +13,24 @@
 // --window-size resizes the window (a size below its minimum gives the minimum) before the drop.
 // --print-results prints the results list once the run has ended, one path a line, as
 // findtext-bench prints its results. A relative PATH is taken from the working folder.
+// --stop-after presses Stop that long after Enter and prints, once the run has ended:
+//   stop pressed after Enter: MS ms
+//   run end after stop: T ms
+//       or: run end after stop: none, ended before stop | none, not within S s
+//   next search: started, ended in T s, results N
+//       or: next search: not started | started, not ended within S s
+// The next search is started as soon as the run has ended, over a file of the bench's own that
+// holds the text (the list is cleared first, as with the clear command); the exit status is 1
+// when the run did not end after Stop or the next search did not start or end.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <unistd.h>
 
@@ -49,6 +60,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long --stop-after waits for the run to end after Stop, and for the next search.
+constexpr std::chrono::milliseconds kStopBound{30000};
 
 class ProbeEvent : public QEvent {
  public:
@@ -96,6 +110,21 @@ class RunEndWatch : public QObject {
   std::function<void()> ended_;
 };
 
+// Drops paths as the desktop delivers them, and waits until the window has taken them in (it
+// walks them on a thread of its own). Asleep between events, as in the window's own loop: with a
+// time limit processEvents does not wait but spins, and takes a core from the walk it times.
+void Drop(TForm1& form, const std::vector<std::string>& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls.append(FileUrlOfPath(path));
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+  while (form.Dropping()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 std::string WorkingFolder() {
   std::string folder(4096, '\0');
   while (!getcwd(folder.data(), folder.size())) {
@@ -110,7 +139,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] "
                "[--grab-popup PNG] [--grab-report PNG] [--close-after MS] [--window-size WxH] "
-               "[--print-results] "
+               "[--print-results] [--stop-after MS] "
                "--text TEXT PATH...\n");
   return 2;
 }
@@ -125,6 +154,7 @@ int main(int argc, char** argv) {
   QString text;
   QString grab, grabPopup, grabReport;
   int closeAfterMs = -1;
+  int stopAfterMs = -1;
   QSize windowSize;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
@@ -135,7 +165,7 @@ int main(int argc, char** argv) {
       utf8 = true;
     } else if (arg == "--codepage" || arg == "--text" || arg == "--grab" ||
                arg == "--grab-popup" || arg == "--grab-report" || arg == "--close-after" ||
-               arg == "--window-size") {
+               arg == "--window-size" || arg == "--stop-after") {
       if (i + 1 >= argc) return Usage();
       const char* value = argv[++i];
       if (arg == "--text") {
@@ -149,6 +179,8 @@ int main(int argc, char** argv) {
         grabReport = QString::fromLocal8Bit(value);
       } else if (arg == "--close-after") {
         closeAfterMs = std::atoi(value);
+      } else if (arg == "--stop-after") {
+        stopAfterMs = std::atoi(value);
       } else if (arg == "--window-size") {
         int width = 0, height = 0;
         if (std::sscanf(value, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
@@ -193,18 +225,7 @@ int main(int argc, char** argv) {
   // The drop, as the desktop delivers it.
   QElapsedTimer dropping;
   dropping.start();
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const std::string& path : paths) urls.append(FileUrlOfPath(path));
-  mime.setUrls(urls);
-  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &enter);
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &drop);
-  // Until the window has taken the drop in (it walks it on a thread of its own). Asleep between
-  // events, as in the window's own loop: with a time limit processEvents does not wait but spins,
-  // and takes a core from the walk it times.
-  while (form.Dropping()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  Drop(form, paths);
   const double dropSeconds = dropping.nsecsElapsed() / 1e9;
 
   if (utf8) form.RadioButton1->setChecked(true);
@@ -228,8 +249,27 @@ int main(int argc, char** argv) {
   // The run's end reaches the window as a queued call; right after each call the window takes,
   // see whether the run has ended. Polling on a timer would wake the window's thread a thousand
   // times a second, which the window itself never does.
-  RunEndWatch watch(form, [&] { application.quit(); });
+  Clock::time_point runEnd;
+  RunEndWatch watch(form, [&] {
+    runEnd = Clock::now();
+    application.quit();
+  });
   form.installEventFilter(&watch);
+  // Stop, pressed as the user presses it; a run that does not end after it is given up on.
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, &application, [&] { application.quit(); });
+  bool stopPressed = false;
+  Clock::time_point stopTime;
+  if (stopAfterMs >= 0) {
+    QTimer::singleShot(stopAfterMs, &form, [&] {
+      if (!form.Searching()) return;
+      stopPressed = true;
+      stopTime = Clock::now();
+      form.Button4->click();
+      giveUp.start(kStopBound);
+    });
+  }
   double closeMs = -1;
   if (closeAfterMs >= 0) {
     QTimer::singleShot(closeAfterMs, &form, [&] {
@@ -241,6 +281,7 @@ int main(int argc, char** argv) {
     });
   }
   if (form.Searching()) application.exec();
+  giveUp.stop();
   const double searchSeconds = searching.nsecsElapsed() / 1e9;
   probe.recording = false;
   form.removeEventFilter(&watch);
@@ -295,5 +336,58 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "findtext-window-bench: cannot write a grabbed picture\n");
     return 1;
   }
-  return 0;
+  if (stopAfterMs < 0) return 0;
+
+  bool stopFailed = false;
+  std::fprintf(stderr, "stop pressed after Enter: %d ms\n", stopAfterMs);
+  if (!stopPressed) {
+    std::fprintf(stderr, "run end after stop: none, ended before stop\n");
+  } else if (form.Searching()) {
+    std::fprintf(stderr, "run end after stop: none, not within %lld s\n",
+                 static_cast<long long>(kStopBound.count() / 1000));
+    stopFailed = true;
+  } else {
+    std::fprintf(stderr, "run end after stop: %.1f ms\n",
+                 std::chrono::duration<double, std::milli>(runEnd - stopTime).count());
+  }
+  // The next search, as soon as the run has ended: over a file of our own that holds the text.
+  QTemporaryDir scratch;
+  const std::string next = QFile::encodeName(scratch.path()).toStdString() + "/next.txt";
+  if (FILE* file = std::fopen(next.c_str(), "wb")) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), file);
+    std::fclose(file);
+  }
+  bool started = false;
+  if (!form.Searching()) {
+    form.Button3->click();
+    Drop(form, {next});
+    const Clock::time_point nextStart = Clock::now();
+    QCoreApplication::sendEvent(form.SA, &enterKey);
+    started = form.Searching();
+    if (started) {
+      form.installEventFilter(&watch);
+      giveUp.start(kStopBound);
+      if (form.Searching()) application.exec();
+      giveUp.stop();
+      form.removeEventFilter(&watch);
+    }
+    if (!started) {
+      std::fprintf(stderr, "next search: not started\n");
+    } else if (form.Searching()) {
+      std::fprintf(stderr, "next search: started, not ended within %lld s\n",
+                   static_cast<long long>(kStopBound.count() / 1000));
+    } else {
+      std::fprintf(stderr, "next search: started, ended in %.3f s, results %d\n",
+                   std::chrono::duration<double>(runEnd - nextStart).count(),
+                   form.LISTBItems()->Count());
+    }
+  } else {
+    std::fprintf(stderr, "next search: not started\n");
+  }
+  const int status = stopFailed || !started || form.Searching() ? 1 : 0;
+  std::fflush(nullptr);
+  // A read let go at the stop may still wait for its file system: end as findtext does.
+  if (form.WorkerLeftRunning()) std::quick_exit(status);
+  return status;
 }

@@ -2,6 +2,9 @@
 // command ends the run all the same, the window starts the next search at once, and closing it
 // then does not wait for the read.
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 #include <cstdio>
 
@@ -67,3 +70,41 @@ TEST_F(StuckShareTest, StopEndsARunInAReadThatNeverAnswersAndTheNextSearchRuns) 
   }
 }
 
+// findtext-window-bench --stop-after: the lines a check greps, for the same file. The bench ends
+// only once the read it let go has answered, when the file system goes away, as any process.
+TEST_F(StuckShareTest, TheWindowBenchTimesTheStopAndTheNextSearch) {
+  const std::string a = Write("a.txt", "a needle");
+  QProcess bench;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  bench.setProcessEnvironment(environment);
+  bench.start(QStringLiteral(FINDTEXT_WINDOW_BENCH),
+              {QStringLiteral("--stop-after"), QStringLiteral("300"), QStringLiteral("--text"),
+               QStringLiteral("needle"), QString::fromStdString(fs_->Path("halting")),
+               QString::fromStdString(a)});
+  QByteArray out;
+  const bool told = QTest::qWaitFor(
+      [&] {
+        out += bench.readAllStandardError();
+        return out.contains("next search:");
+      },
+      60000);
+  fs_.reset();  // the read let go answers, and the bench can end
+  bench.waitForFinished(60000);
+  out += bench.readAllStandardError();
+  const QString text = QString::fromUtf8(out);
+  ASSERT_TRUE(told) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("stop pressed after Enter: 300 ms\n")))
+      << text.toStdString();
+  const QRegularExpressionMatch stop =
+      QRegularExpression(QStringLiteral("run end after stop: ([0-9.]+) ms\n")).match(text);
+  ASSERT_TRUE(stop.hasMatch()) << text.toStdString();
+  EXPECT_LT(stop.captured(1).toDouble(), 20000) << "the read never answers before the end";
+  EXPECT_TRUE(QRegularExpression(
+                  QStringLiteral("next search: started, ended in [0-9.]+ s, results 1\n"))
+                  .match(text)
+                  .hasMatch())
+      << text.toStdString();
+  EXPECT_EQ(bench.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(bench.exitCode(), 0) << text.toStdString();
+}

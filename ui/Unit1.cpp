@@ -24,7 +24,9 @@
 #include "ui/EnterClicksButton.h"
 #include "ui/PathUrl.h"
 #include "ui/ResultPreview.h"
+#include "ui/RunStatus.h"
 #include "ui/SkippedFilesReport.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowAccessibility.h"
 #include "ui/WindowRunSink.h"
 #include "platform/FileNames.h"
@@ -90,6 +92,7 @@ TForm1::TForm1(QWidget* parent)
       dropIntake_(new DropIntake(listAItems_, this)) {
   InstallWindowAccessibility();
   setupUi(this);
+  statusLine_ = new StatusLine(GroupBox3);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
   // Room above the first separator and below the last: Fusion, the style a Linux desktop gives
   // without a theme of its own, draws them on the menu's border, where they cannot be seen.
@@ -113,6 +116,10 @@ TForm1::TForm1(QWidget* parent)
   // Anywhere in LISTB, also when it is empty or nothing is selected.
   connect(LISTB, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1->popup(LISTB->viewport()->mapToGlobal(at));
+  });
+  // The rows a drop lists, as they come.
+  connect(listAItems_, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (Dropping()) ShowStatus();
   });
   connect(dropIntake_, &DropIntake::Ended, this,
           [this](const std::vector<UnreadableFolder>& unreadable) {
@@ -156,6 +163,7 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
   // Walked on a thread of its own; a run going on meanwhile searches the dropped files too.
   dropIntake_->Take(paths);
   setCursor(Qt::BusyCursor);  // taking the drop in; the window stays usable
+  ShowStatus();
 }
 
 bool TForm1::Dropping() const { return dropIntake_->Busy(); }
@@ -164,6 +172,8 @@ bool TForm1::WorkerLeftRunning() const { return leftRunning_ || SThread::PlansLe
 
 void TForm1::DropsEnded(const std::vector<UnreadableFolder>& unreadable) {
   unsetCursor();
+  if (!Searching()) outcome_ = DroppedStatus(listAItems_->Count());
+  ShowStatus();
   if (!unreadable.empty()) ShowNoticeBox(UnreadableFoldersReport(unreadable));
 }
 
@@ -174,6 +184,7 @@ void TForm1::Button1Click(QObject*) {
   if (Button4->isEnabled() || worker_) return;
   listBItems_->Clear();
   Button4->setEnabled(true);
+  stopRequested_ = false;
   const bool utf8 = !RadioButton2->isChecked();
   sink_ = std::make_shared<WindowRunSink>(listBItems_->Files(), this);
   try {
@@ -186,6 +197,7 @@ void TForm1::Button1Click(QObject*) {
     Button4->setEnabled(false);
     throw;
   }
+  ShowStatus();
 }
 
 void TForm1::SAKeyPress(QObject*, char16_t& Key) {
@@ -195,7 +207,13 @@ void TForm1::SAKeyPress(QObject*, char16_t& Key) {
   }
 }
 
-void TForm1::Button2Click(QObject*) { listBItems_->Clear(); }
+void TForm1::Button2Click(QObject*) {
+  listBItems_->Clear();
+  if (!Searching() && !Dropping()) {
+    outcome_.clear();  // it counted the results just cleared
+    ShowStatus();
+  }
+}
 
 void TForm1::Button3Click(QObject*) {
   // Drops still being walked are ended with the list: nothing they list stays in it.
@@ -203,13 +221,20 @@ void TForm1::Button3Click(QObject*) {
     dropIntake_->Cancel();
     unsetCursor();
   }
+  if (Searching()) stopRequested_ = true;  // a cleared list ends the run
   listAItems_->Clear();
   listBItems_->Clear();
+  outcome_.clear();
+  ShowStatus();
 }
 
 void TForm1::Button4Click(QObject*) {
   Button4->setEnabled(false);
-  if (worker_) worker_->Stop(StopToken::Level::AfterFile);
+  if (worker_) {
+    worker_->Stop(StopToken::Level::AfterFile);
+    stopRequested_ = true;
+    ShowStatus();
+  }
 }
 
 void TForm1::LISTADblClick(QObject*) {
@@ -262,6 +287,7 @@ void TForm1::RefreshRun() {
   sink_->ProgressAnnounced();
   listBItems_->CatchUp();
   ShowProgress(sink_->Maximum(), sink_->Position());
+  ShowStatus();
 }
 
 void TForm1::SearchEnded() {
@@ -275,10 +301,35 @@ void TForm1::EndRun() {
   Button4->setEnabled(false);
   const WindowRunSink::Report report = sink_->TakeReport();
   worker_->WaitFor();  // its last call was the one that announced the end
+  const RunCounts counts = CountsSoFar();
   worker_.reset();
   sink_.reset();
+  outcome_ = !report.failure.empty() ? FailedStatus(counts)
+             : stopRequested_        ? StoppedStatus(counts)
+                                     : EndedStatus(counts);
+  ShowStatus();
   if (!report.failure.empty()) ShowExceptionBox(QString::fromStdString(report.failure));
   if (report.skippedCount + report.undecidedCount > 0) ShowNoticeBox(SkippedFilesReport(report));
+}
+
+RunCounts TForm1::CountsSoFar() const {
+  RunCounts counts;
+  if (sink_) counts.searched = sink_->Searched();
+  counts.listed = static_cast<long long>(listAItems_->Files()->Count());
+  counts.found = static_cast<long long>(listBItems_->Files()->Count());
+  return counts;
+}
+
+QString TForm1::StatusText() const { return statusLine_->Status(); }
+
+void TForm1::ShowStatus() {
+  QString status = outcome_;
+  if (sink_)
+    status = stopRequested_ ? StoppingStatus(CountsSoFar()) : RunningStatus(CountsSoFar());
+  else if (Dropping())
+    status = DroppingStatus(static_cast<long long>(listAItems_->Files()->Count()));
+  statusLine_->SetStatus(status);
+  JDT->SetStatus(status);
 }
 
 void TForm1::StopWorker() {

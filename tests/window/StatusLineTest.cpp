@@ -1,6 +1,7 @@
 // What the window says of a run and of a drop: the status line on the title row of the controls'
 // group, and the bar's description for a screen reader. The bar itself still ends each run empty.
 #include <QAccessible>
+#include <QProcess>
 #include <QTest>
 
 #include "ui/StatusLine.h"
@@ -96,3 +97,25 @@ TEST_F(StatusLineTest, WhileADropIsTakenInItSaysSoAndCountsTheFiles) {
   EXPECT_EQ(Status(), QStringLiteral("拖入的文件已列出：共 31 个文件等待查找"));
   ExpectShown(Status());
 }
+
+#ifdef FINDTEXT_WINDOW_BENCH
+TEST_F(StatusLineTest, TheWindowBenchPrintsTheOutcome) {
+  const std::string a = Write("a.txt", "needle"), b = Write("b.txt", "hay");
+  QProcess bench;
+  bench.setProcessEnvironment([] {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+  }());
+  bench.start(QStringLiteral(FINDTEXT_WINDOW_BENCH),
+              {QStringLiteral("--print-status"), QStringLiteral("--print-results"),
+               QStringLiteral("--text"), QStringLiteral("needle"), QFile::decodeName(a.c_str()),
+               QFile::decodeName(b.c_str())});
+  ASSERT_TRUE(bench.waitForFinished(120000));
+  ASSERT_EQ(bench.exitCode(), 0) << bench.readAllStandardError().toStdString();
+  const QStringList lines = QString::fromUtf8(bench.readAllStandardOutput()).split(u'\n');
+  EXPECT_EQ(lines, QStringList({QFile::decodeName(a.c_str()),
+                                QStringLiteral("status: 查找完毕：共查找 2 个文件，找到 1 个"),
+                                QString()}));
+}
+#endif

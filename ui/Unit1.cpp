@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <climits>
 
+#include "ui/DesktopOpen.h"
 #include "ui/DropIntake.h"
 #include "ui/ExceptionBox.h"
 #include "ui/FileListModel.h"
@@ -238,11 +238,11 @@ void TForm1::Button4Click(QObject*) {
 }
 
 void TForm1::LISTADblClick(QObject*) {
-  QDesktopServices::openUrl(FileUrlOfPath(listAItems_->Item(ItemIndex(LISTA))));
+  OpenInDesktop(FileUrlOfPath(listAItems_->Item(ItemIndex(LISTA))));
 }
 
 void TForm1::LISTBDblClick(QObject*) {
-  QDesktopServices::openUrl(FileUrlOfPath(listBItems_->Item(ItemIndex(LISTB))));
+  OpenInDesktop(FileUrlOfPath(listBItems_->Item(ItemIndex(LISTB))));
 }
 
 void TForm1::N2Click(QObject*) {
@@ -259,7 +259,7 @@ void TForm1::N6Click(QObject*) {
 }
 
 void TForm1::N8Click(QObject*) {
-  QDesktopServices::openUrl(FileUrlOfPath(ExtractFilePath(listBItems_->Item(ItemIndex(LISTB)))));
+  OpenInDesktop(FileUrlOfPath(ExtractFilePath(listBItems_->Item(ItemIndex(LISTB)))));
 }
 
 void TForm1::ShowProgress(long long maximum, long long position) {

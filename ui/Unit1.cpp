@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -129,6 +130,7 @@ TForm1::TForm1(QWidget* parent)
   refreshTimer_->setInterval(kRefreshInterval);
   connect(refreshTimer_, &QTimer::timeout, this, [this] { Run([this] { RefreshRun(); }); });
   SA->installEventFilter(this);
+  LISTA->installEventFilter(this);
   LISTB->installEventFilter(this);
   LISTA->viewport()->installEventFilter(this);
   LISTB->viewport()->installEventFilter(this);
@@ -355,6 +357,16 @@ void TForm1::dropEvent(QDropEvent* event) {
   Run([this, &paths] { WMDropFiles(paths); });
 }
 
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Escape stops a run from anywhere in the window, as the stop button does: no control of the
+  // form takes the key for itself.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (Button4->isEnabled()) Button4->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   if (!dropIntake_->Abandon(kAbandonWait)) leftRunning_ = true;
   StopWorker();
@@ -379,6 +391,27 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     else if (LISTB->currentIndex().isValid())
       Run([this] { CopyToClipboard(listBItems_->Item(LISTB->currentIndex().row())); });
     return true;
+  }
+  if ((watched == LISTA || watched == LISTB) && type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Enter opens the selected file, as a double-click does; with none selected it does nothing.
+    if (enter && key->modifiers() == Qt::NoModifier) {
+      auto* list = static_cast<QListView*>(watched);
+      if (ItemIndex(list) < 0) return false;
+      if (list == LISTA)
+        Run([this] { LISTADblClick(LISTA); });
+      else
+        Run([this] { LISTBDblClick(LISTB); });
+      return true;
+    }
+    // Shift+F10 opens the popup as the Menu key does: at the current row, on the selection.
+    if (watched == LISTB && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+      const QPoint at = LISTB->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, LISTB->mapToGlobal(at));
+      QCoreApplication::sendEvent(LISTB, &menu);
+      return true;
+    }
   }
   // The popup acts on the selected result, so a right-click on a result selects it first; one
   // on the empty part leaves the selection as it is (the view itself would clear it).

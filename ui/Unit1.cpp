@@ -83,6 +83,15 @@ constexpr std::chrono::milliseconds kAbandonWait{200};
 // results spent a third of a core on it, beside the searching threads.
 constexpr std::chrono::milliseconds kRefreshInterval{50};
 
+// Nothing else on the screen says that "*" turns the text into an expression: "GNU*License"
+// finds what "GN" followed by any number of "U" and then "License" would.
+const QString kSearchTextTip = QStringLiteral(
+    "含有“*”的文字按正则表达式查找，“*”表示前一个字符重复任意次\n"
+    "（例如 GNU.*License：GNU 与 License 之间隔着任意文字）\n"
+    "其他文字按原样查找，英文字母不分大小写");
+const QString kInvalidPatternLead =
+    QStringLiteral("查找的文字含有“*”，按正则表达式查找，但它不是有效的正则表达式：\n");
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -94,6 +103,7 @@ TForm1::TForm1(QWidget* parent)
   InstallWindowAccessibility();
   setupUi(this);
   statusLine_ = new StatusLine(GroupBox3);
+  SA->setToolTip(kSearchTextTip);
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
   // Room above the first separator and below the last: Fusion, the style a Linux desktop gives
   // without a theme of its own, draws them on the menu's border, where they cannot be seen.
@@ -310,7 +320,12 @@ void TForm1::EndRun() {
              : stopRequested_        ? StoppedStatus(counts)
                                      : EndedStatus(counts);
   ShowStatus();
-  if (!report.failure.empty()) ShowExceptionBox(QString::fromStdString(report.failure));
+  if (!report.failure.empty()) {
+    // A failure before any file was searched, in pattern mode, is the expression's.
+    const bool pattern = runQuery_ && runQuery_->PatternMode() && counts.searched == 0;
+    ShowExceptionBox((pattern ? kInvalidPatternLead : QString()) +
+                     QString::fromStdString(report.failure));
+  }
   if (report.skippedCount + report.undecidedCount > 0) ShowNoticeBox(SkippedFilesReport(report));
 }
 

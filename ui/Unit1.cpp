@@ -43,17 +43,25 @@ QString ShownPath(const std::string& path) {
   return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
-// The text as designed, and beside it the file URL of the exact bytes, so that a name that is
-// not UTF-8 still names its file where the clipboard is taken as URIs. url names the file a
-// copied name belongs to.
-void CopyToClipboard(const std::string& text, const std::string& url) {
-  auto* mime = new QMimeData;
-  mime->setUrls({FileUrlOfPath(url)});
-  mime->setText(ShownPath(text));
-  QGuiApplication::clipboard()->setMimeData(mime);
+// The copy commands put the text alone: what is pasted is that text, also in a file manager.
+void CopyToClipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(ShownPath(text));
 }
 
-void CopyToClipboard(const std::string& path) { CopyToClipboard(path, path); }
+// Ctrl+C on a listed file copies it as a file manager copies a file: its path as text, and
+// beside it its URL, as file managers (text/uri-list) and browsers (text/x-moz-url: the URL and
+// a title on two lines, UTF-16) take it. The URL keeps the name's exact bytes, also where they
+// are not UTF-8.
+void CopyFileToClipboard(const std::string& path) {
+  auto* mime = new QMimeData;
+  const QUrl url = FileUrlOfPath(path);
+  mime->setUrls({url});
+  mime->setText(ShownPath(path));
+  const QString moz = url.toString(QUrl::FullyEncoded) + u'\n' + ShownPath(ExtractFileName(path));
+  mime->setData(QStringLiteral("text/x-moz-url"),
+                QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
 
 int ClampToInt(long long value) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
@@ -260,8 +268,7 @@ void TForm1::LISTBDblClick(QObject*) {
 void TForm1::N2Click(QObject*) {
   const int index = ItemIndex(LISTB);
   if (index < 0) return;
-  const std::string path = listBItems_->Item(index);
-  CopyToClipboard(ExtractFileName(path), path);
+  CopyToClipboard(ExtractFileName(listBItems_->Item(index)));
 }
 
 void TForm1::N4Click(QObject*) { CopyToClipboard(listBItems_->Item(ItemIndex(LISTB))); }
@@ -399,12 +406,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == LISTB && type == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    // As N4, but on the current row when none is selected (as after tabbing in); with neither
-    // there is nothing to copy, and no error either.
-    if (ItemIndex(LISTB) >= 0)
-      Run([this] { N4Click(LISTB); });
-    else if (LISTB->currentIndex().isValid())
-      Run([this] { CopyToClipboard(listBItems_->Item(LISTB->currentIndex().row())); });
+    // The selected result, or the current row when none is selected (as after tabbing in); with
+    // neither there is nothing to copy, and no error either.
+    const int row = ItemIndex(LISTB) >= 0 ? ItemIndex(LISTB) : LISTB->currentIndex().row();
+    if (row >= 0) Run([this, row] { CopyFileToClipboard(listBItems_->Item(row)); });
     return true;
   }
   if ((watched == LISTA || watched == LISTB) && type == QEvent::KeyPress) {

@@ -26,6 +26,7 @@
 #include "ui/PathUrl.h"
 #include "ui/ResultPreview.h"
 #include "ui/RunStatus.h"
+#include "ui/ShowInFileManager.h"
 #include "ui/SkippedFilesReport.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowAccessibility.h"
@@ -278,7 +279,7 @@ void TForm1::N6Click(QObject*) {
 }
 
 void TForm1::N8Click(QObject*) {
-  OpenInDesktop(FileUrlOfPath(ExtractFilePath(listBItems_->Item(ItemIndex(LISTB)))));
+  ShowInFileManager(listBItems_->Item(ItemIndex(LISTB)));
 }
 
 void TForm1::ShowProgress(long long maximum, long long position) {

@@ -113,6 +113,8 @@ TForm1::TForm1(QWidget* parent)
   setupUi(this);
   statusLine_ = new StatusLine(GroupBox3);
   SA->setToolTip(kSearchTextTip);
+  // A minimized window is named by its icon text: the title, so that it keeps its name.
+  setWindowIconText(windowTitle());
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
   // Room above the first separator and below the last: Fusion, the style a Linux desktop gives
   // without a theme of its own, draws them on the menu's border, where they cannot be seen.

@@ -326,9 +326,12 @@ void TForm1::EndRun() {
   const RunCounts counts = CountsSoFar();
   worker_.reset();
   sink_.reset();
-  outcome_ = !report.failure.empty() ? FailedStatus(counts)
-             : stopRequested_        ? StoppedStatus(counts)
-                                     : EndedStatus(counts);
+  if (!report.failure.empty())
+    outcome_ = FailedStatus(counts);
+  else if (!stopRequested_)
+    outcome_ = EndedStatus(counts);
+  else  // a run ended by clearing the lists leaves nothing to count
+    outcome_ = counts.listed > 0 ? StoppedStatus(counts) : QString();
   ShowStatus();
   if (!report.failure.empty()) {
     // A failure before any file was searched, in pattern mode, is the expression's.

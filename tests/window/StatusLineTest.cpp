@@ -80,6 +80,17 @@ TEST_F(StatusLineTest, DuringARunItCountsAndAStoppedRunSaysSo) {
   ExpectShown(Status());
 }
 
+TEST_F(StatusLineTest, ClearingTheListsDuringARunLeavesNothingToCount) {
+  std::vector<std::string> paths{Write("m.txt", "needle")};
+  paths.insert(paths.end(), 16, BigFile());
+  Drop(paths);
+  Start(QStringLiteral("needle"));
+  ASSERT_TRUE(WaitFor([this] { return Status().endsWith(QStringLiteral("找到 1 个")); }));
+  form->Button3->click();
+  ASSERT_TRUE(WaitForRunEnd());
+  EXPECT_TRUE(Status().isEmpty()) << qPrintable(Status());
+}
+
 TEST_F(StatusLineTest, ARunEndedByAnErrorSaysSo) {
   Drop({Write("a.txt", "a(b")});
   Start(QStringLiteral("a*("));

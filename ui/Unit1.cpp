@@ -1,13 +1,10 @@
 #include "ui/Unit1.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -17,6 +14,7 @@
 #include <chrono>
 #include <climits>
 
+#include "ui/ClipboardCopy.h"
 #include "ui/DesktopOpen.h"
 #include "ui/DropIntake.h"
 #include "ui/ExceptionBox.h"
@@ -39,30 +37,6 @@
 #include "search/match/MatcherFactory.h"
 
 namespace {
-
-QString ShownPath(const std::string& path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-// The copy commands put the text alone: what is pasted is that text, also in a file manager.
-void CopyToClipboard(const std::string& text) {
-  QGuiApplication::clipboard()->setText(ShownPath(text));
-}
-
-// Ctrl+C on a listed file copies it as a file manager copies a file: its path as text, and
-// beside it its URL, as file managers (text/uri-list) and browsers (text/x-moz-url: the URL and
-// a title on two lines, UTF-16) take it. The URL keeps the name's exact bytes, also where they
-// are not UTF-8.
-void CopyFileToClipboard(const std::string& path) {
-  auto* mime = new QMimeData;
-  const QUrl url = FileUrlOfPath(path);
-  mime->setUrls({url});
-  mime->setText(ShownPath(path));
-  const QString moz = url.toString(QUrl::FullyEncoded) + u'\n' + ShownPath(ExtractFileName(path));
-  mime->setData(QStringLiteral("text/x-moz-url"),
-                QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
-  QGuiApplication::clipboard()->setMimeData(mime);
-}
 
 int ClampToInt(long long value) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));

@@ -3,7 +3,7 @@
 // event loop takes to answer an event posted every 10 ms.
 //   findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] [--grab-popup PNG]
 //                         [--grab-report PNG] [--close-after MS] [--window-size WxH]
-//                         [--print-results] [--stop-after MS]
+//                         [--print-results] [--print-status] [--stop-after MS]
 //                         --text TEXT PATH...
 // stderr: files listed, seconds dropping and from Enter to run end, results, and the worst and
 // median latency of the event loop during the run. With --close-after, the window is closed that
@@ -12,7 +12,9 @@
 // it; --grab-report grabs the last message box the run showed (instead of waiting for a click).
 // --window-size resizes the window (a size below its minimum gives the minimum) before the drop.
 // --print-results prints the results list once the run has ended, one path a line, as
-// findtext-bench prints its results. A relative PATH is taken from the working folder.
+// findtext-bench prints its results. --print-status then prints, as a line "status: TEXT", what
+// the window's status line says of the run's outcome. A relative PATH is taken from the working
+// folder.
 // --stop-after presses Stop that long after Enter and prints, once the run has ended:
 //   stop pressed after Enter: MS ms
 //   run end after stop: T ms
@@ -139,7 +141,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: findtext-window-bench [--utf8] [--codepage NAME] [--grab PNG] "
                "[--grab-popup PNG] [--grab-report PNG] [--close-after MS] [--window-size WxH] "
-               "[--print-results] [--stop-after MS] "
+               "[--print-results] [--print-status] [--stop-after MS] "
                "--text TEXT PATH...\n");
   return 2;
 }
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
   bool utf8 = false;
   bool haveText = false;
   bool printResults = false;
+  bool printStatus = false;
   QString text;
   QString grab, grabPopup, grabReport;
   int closeAfterMs = -1;
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--print-results") {
       printResults = true;
+    } else if (arg == "--print-status") {
+      printStatus = true;
     } else if (arg == "--utf8") {
       utf8 = true;
     } else if (arg == "--codepage" || arg == "--text" || arg == "--grab" ||
@@ -315,6 +320,10 @@ int main(int argc, char** argv) {
       std::fwrite(path.data(), 1, path.size(), stdout);
       std::fputc('\n', stdout);
     }
+    std::fflush(stdout);
+  }
+  if (printStatus) {
+    std::printf("status: %s\n", form.StatusText().toUtf8().constData());
     std::fflush(stdout);
   }
   if (!grab.isEmpty() && !form.grab().save(grab)) {

@@ -19,6 +19,7 @@ if [[ ${1:-} == --tests ]]; then
     libgtest-dev
     libfuse3-dev fuse3  # the hostile-disk tests' file system
     xvfb xauth          # the opening test runs on a virtual X server
+    dbus-daemon         # the file manager's test runs on a session bus of its own (dbus-run-session)
     weston qt6-wayland xdotool  # the Wayland test: weston on that server, its pointer moved by xdotool
     libc-l10n           # the system's messages in Chinese, which the skipped-files notice shows
   )

@@ -6,8 +6,16 @@
 
 namespace {
 
+// The window a box belongs to, over which it is centred: the program's main window, also when
+// another window, or none, is active as a run ends.
+QWidget* BoxParent() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->inherits("TForm1") && widget->isVisible()) return widget;
+  return QApplication::activeWindow();
+}
+
 void ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-  QPointer<QMessageBox> box = NewMessageBox(icon, caption, text, QApplication::activeWindow());
+  QPointer<QMessageBox> box = NewMessageBox(icon, caption, text, BoxParent());
   box->exec();
   delete box;  // unless its parent went while it was open
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "ui/DesktopOpen.h"
 #include "ui/ExceptionBox.h"
 
 namespace {
@@ -33,6 +34,7 @@ FindTextApplication::FindTextApplication(int& argc, char** argv) : QApplication(
   for (int size : {128, 96, 64, 48, 32})
     icon.addFile(QStringLiteral(":/icons/findtext-%1.png").arg(size), QSize(size, size));
   setWindowIcon(icon);
+  InstallDesktopOpener();
 }
 
 bool FindTextApplication::notify(QObject* receiver, QEvent* event) {

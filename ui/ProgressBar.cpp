@@ -49,6 +49,16 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent), describeTimer_
 void ProgressBar::SetProgress(int maximum, int position) {
   setMaximum(maximum);
   setValue(position);
+  DescribeSoon();
+}
+
+void ProgressBar::SetStatus(const QString& status) {
+  if (status == status_) return;
+  status_ = status;
+  DescribeSoon();
+}
+
+void ProgressBar::DescribeSoon() {
   if (describeTimer_->isActive())
     describePending_ = true;
   else
@@ -57,6 +67,6 @@ void ProgressBar::SetProgress(int maximum, int position) {
 
 void ProgressBar::Describe() {
   describePending_ = false;
-  setAccessibleDescription(kDescriptionLead + text());
+  setAccessibleDescription(status_.isEmpty() ? kDescriptionLead + text() : status_);
   describeTimer_->start();
 }

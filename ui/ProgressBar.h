@@ -4,7 +4,8 @@
 // text, which is not drawn, is "i / n", and a screen reader reads it as the bar's value. The
 // value interface of AT-SPI carries numbers only, so the accessible description says "i / n"
 // too, at most once a second during a run: a reader speaks a changed description, and a faster
-// one would leave it behind.
+// one would leave it behind. Once the window has a status to say (a run going or ended, a drop),
+// the description is that status instead, at the same pace.
 #include <QProgressBar>
 #include <QStyleOptionProgressBar>
 #include <chrono>
@@ -19,6 +20,8 @@ class ProgressBar : public QProgressBar {
 
   // The run's progress, and with it the description (now, or once the interval has passed).
   void SetProgress(int maximum, int position);
+  // The window's status, described in place of "i / n" (now, or once the interval has passed).
+  void SetStatus(const QString& status);
 
   static constexpr std::chrono::milliseconds kDescriptionInterval{1000};
   static const QString kDescriptionLead;  // before "i / n"
@@ -34,7 +37,9 @@ class ProgressBar : public QProgressBar {
 
  private:
   void Describe();
+  void DescribeSoon();
 
   QTimer* const describeTimer_;
   bool describePending_ = false;
+  QString status_;
 };

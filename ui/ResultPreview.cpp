@@ -15,6 +15,8 @@
 
 const QString ResultPreview::kReading = QStringLiteral("读取中……");
 const QString ResultPreview::kNoMatchNow = QStringLiteral("文件中现在没有查找的文字");
+const QString ResultPreview::kReadsAsUtf8 =
+    QStringLiteral("此文件是 UTF-8 编码，按 Ansi 编码读取时显示为乱码；选“UTF8编码”再查找即可正常显示");
 
 struct ResultPreview::Request {
   quint64 id;
@@ -120,6 +122,8 @@ void ResultPreview::Serve(std::shared_ptr<Shared> shared) {
     try {
       const auto preview = PreviewMatch(request.path, *request.query, kPreviewShape);
       line = preview ? PreviewLine(*preview) : kNoMatchNow.toHtmlEscaped();
+      if (preview && preview->readsAsUtf8)
+        line += QStringLiteral("</p><p>") + kReadsAsUtf8.toHtmlEscaped();
     } catch (const std::exception&) {
       line = kNoMatchNow.toHtmlEscaped();
     }

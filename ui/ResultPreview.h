@@ -30,6 +30,8 @@ class ResultPreview : public QObject {
   // The tooltip's line for a preview that found nothing, and while the file is read.
   static const QString kReading;
   static const QString kNoMatchNow;
+  // Below the line of a UTF-8 file that the run read in ANSI mode.
+  static const QString kReadsAsUtf8;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,13 +1,10 @@
 #include "ui/Unit1.h"
 
-#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -17,6 +14,8 @@
 #include <chrono>
 #include <climits>
 
+#include "ui/ClipboardCopy.h"
+#include "ui/DesktopOpen.h"
 #include "ui/DropIntake.h"
 #include "ui/ExceptionBox.h"
 #include "ui/FileListModel.h"
@@ -24,7 +23,10 @@
 #include "ui/EnterClicksButton.h"
 #include "ui/PathUrl.h"
 #include "ui/ResultPreview.h"
+#include "ui/RunStatus.h"
+#include "ui/ShowInFileManager.h"
 #include "ui/SkippedFilesReport.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowAccessibility.h"
 #include "ui/WindowRunSink.h"
 #include "platform/FileNames.h"
@@ -35,22 +37,6 @@
 #include "search/match/MatcherFactory.h"
 
 namespace {
-
-QString ShownPath(const std::string& path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-// The text as designed, and beside it the file URL of the exact bytes, so that a name that is
-// not UTF-8 still names its file where the clipboard is taken as URIs. url names the file a
-// copied name belongs to.
-void CopyToClipboard(const std::string& text, const std::string& url) {
-  auto* mime = new QMimeData;
-  mime->setUrls({FileUrlOfPath(url)});
-  mime->setText(ShownPath(text));
-  QGuiApplication::clipboard()->setMimeData(mime);
-}
-
-void CopyToClipboard(const std::string& path) { CopyToClipboard(path, path); }
 
 int ClampToInt(long long value) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
@@ -80,6 +66,15 @@ constexpr std::chrono::milliseconds kAbandonWait{200};
 // results spent a third of a core on it, beside the searching threads.
 constexpr std::chrono::milliseconds kRefreshInterval{50};
 
+// Nothing else on the screen says that "*" turns the text into an expression: "GNU*License"
+// finds what "GN" followed by any number of "U" and then "License" would.
+const QString kSearchTextTip = QStringLiteral(
+    "含有“*”的文字按正则表达式查找，“*”表示前一个字符重复任意次\n"
+    "（例如 GNU.*License：GNU 与 License 之间隔着任意文字）\n"
+    "其他文字按原样查找，英文字母不分大小写");
+const QString kInvalidPatternLead =
+    QStringLiteral("查找的文字含有“*”，按正则表达式查找，但它不是有效的正则表达式：\n");
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -90,6 +85,10 @@ TForm1::TForm1(QWidget* parent)
       dropIntake_(new DropIntake(listAItems_, this)) {
   InstallWindowAccessibility();
   setupUi(this);
+  statusLine_ = new StatusLine(GroupBox3);
+  SA->setToolTip(kSearchTextTip);
+  // A minimized window is named by its icon text: the title, so that it keeps its name.
+  setWindowIconText(windowTitle());
   for (QAction* separator : {N1, N3, N5, N7, N9}) separator->setSeparator(true);
   // Room above the first separator and below the last: Fusion, the style a Linux desktop gives
   // without a theme of its own, draws them on the menu's border, where they cannot be seen.
@@ -114,6 +113,10 @@ TForm1::TForm1(QWidget* parent)
   connect(LISTB, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1->popup(LISTB->viewport()->mapToGlobal(at));
   });
+  // The rows a drop lists, as they come.
+  connect(listAItems_, &QAbstractItemModel::rowsInserted, this, [this] {
+    if (Dropping()) ShowStatus();
+  });
   connect(dropIntake_, &DropIntake::Ended, this,
           [this](const std::vector<UnreadableFolder>& unreadable) {
             Run([this, &unreadable] { DropsEnded(unreadable); });
@@ -122,6 +125,7 @@ TForm1::TForm1(QWidget* parent)
   refreshTimer_->setInterval(kRefreshInterval);
   connect(refreshTimer_, &QTimer::timeout, this, [this] { Run([this] { RefreshRun(); }); });
   SA->installEventFilter(this);
+  LISTA->installEventFilter(this);
   LISTB->installEventFilter(this);
   LISTA->viewport()->installEventFilter(this);
   LISTB->viewport()->installEventFilter(this);
@@ -156,6 +160,7 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
   // Walked on a thread of its own; a run going on meanwhile searches the dropped files too.
   dropIntake_->Take(paths);
   setCursor(Qt::BusyCursor);  // taking the drop in; the window stays usable
+  ShowStatus();
 }
 
 bool TForm1::Dropping() const { return dropIntake_->Busy(); }
@@ -166,6 +171,8 @@ bool TForm1::WorkerLeftRunning() const {
 
 void TForm1::DropsEnded(const std::vector<UnreadableFolder>& unreadable) {
   unsetCursor();
+  if (!Searching()) outcome_ = DroppedStatus(listAItems_->Count());
+  ShowStatus();
   if (!unreadable.empty()) ShowNoticeBox(UnreadableFoldersReport(unreadable));
 }
 
@@ -176,6 +183,7 @@ void TForm1::Button1Click(QObject*) {
   if (Button4->isEnabled() || worker_) return;
   listBItems_->Clear();
   Button4->setEnabled(true);
+  stopRequested_ = false;
   const bool utf8 = !RadioButton2->isChecked();
   sink_ = std::make_shared<WindowRunSink>(listBItems_->Files(), this);
   try {
@@ -188,6 +196,7 @@ void TForm1::Button1Click(QObject*) {
     Button4->setEnabled(false);
     throw;
   }
+  ShowStatus();
 }
 
 void TForm1::SAKeyPress(QObject*, char16_t& Key) {
@@ -197,7 +206,13 @@ void TForm1::SAKeyPress(QObject*, char16_t& Key) {
   }
 }
 
-void TForm1::Button2Click(QObject*) { listBItems_->Clear(); }
+void TForm1::Button2Click(QObject*) {
+  listBItems_->Clear();
+  if (!Searching() && !Dropping()) {
+    outcome_.clear();  // it counted the results just cleared
+    ShowStatus();
+  }
+}
 
 void TForm1::Button3Click(QObject*) {
   // Drops still being walked are ended with the list: nothing they list stays in it.
@@ -205,28 +220,34 @@ void TForm1::Button3Click(QObject*) {
     dropIntake_->Cancel();
     unsetCursor();
   }
+  if (Searching()) stopRequested_ = true;  // a cleared list ends the run
   listAItems_->Clear();
   listBItems_->Clear();
+  outcome_.clear();
+  ShowStatus();
 }
 
 void TForm1::Button4Click(QObject*) {
   Button4->setEnabled(false);
-  if (worker_) worker_->Stop(StopToken::Level::AfterFile);
+  if (worker_) {
+    worker_->Stop(StopToken::Level::AfterFile);
+    stopRequested_ = true;
+    ShowStatus();
+  }
 }
 
 void TForm1::LISTADblClick(QObject*) {
-  QDesktopServices::openUrl(FileUrlOfPath(listAItems_->Item(ItemIndex(LISTA))));
+  OpenInDesktop(FileUrlOfPath(listAItems_->Item(ItemIndex(LISTA))));
 }
 
 void TForm1::LISTBDblClick(QObject*) {
-  QDesktopServices::openUrl(FileUrlOfPath(listBItems_->Item(ItemIndex(LISTB))));
+  OpenInDesktop(FileUrlOfPath(listBItems_->Item(ItemIndex(LISTB))));
 }
 
 void TForm1::N2Click(QObject*) {
   const int index = ItemIndex(LISTB);
   if (index < 0) return;
-  const std::string path = listBItems_->Item(index);
-  CopyToClipboard(ExtractFileName(path), path);
+  CopyToClipboard(ExtractFileName(listBItems_->Item(index)));
 }
 
 void TForm1::N4Click(QObject*) { CopyToClipboard(listBItems_->Item(ItemIndex(LISTB))); }
@@ -236,7 +257,7 @@ void TForm1::N6Click(QObject*) {
 }
 
 void TForm1::N8Click(QObject*) {
-  QDesktopServices::openUrl(FileUrlOfPath(ExtractFilePath(listBItems_->Item(ItemIndex(LISTB)))));
+  ShowInFileManager(listBItems_->Item(ItemIndex(LISTB)));
 }
 
 void TForm1::ShowProgress(long long maximum, long long position) {
@@ -264,6 +285,7 @@ void TForm1::RefreshRun() {
   sink_->ProgressAnnounced();
   listBItems_->CatchUp();
   ShowProgress(sink_->Maximum(), sink_->Position());
+  ShowStatus();
 }
 
 void TForm1::SearchEnded() {
@@ -277,11 +299,44 @@ void TForm1::EndRun() {
   Button4->setEnabled(false);
   const WindowRunSink::Report report = sink_->TakeReport();
   worker_->WaitFor();  // its last call was the one that announced the end
+  const RunCounts counts = CountsSoFar();
   worker_.reset();
   sink_.reset();
-  if (!report.failure.empty()) ShowExceptionBox(QString::fromStdString(report.failure));
+  if (!report.failure.empty())
+    outcome_ = FailedStatus(counts);
+  else if (!stopRequested_)
+    outcome_ = EndedStatus(counts);
+  else  // a run ended by clearing the lists leaves nothing to count
+    outcome_ = counts.listed > 0 ? StoppedStatus(counts) : QString();
+  ShowStatus();
+  if (!report.failure.empty()) {
+    // A failure before any file was searched, in pattern mode, is the expression's.
+    const bool pattern = runQuery_ && runQuery_->PatternMode() && counts.searched == 0;
+    ShowExceptionBox((pattern ? kInvalidPatternLead : QString()) +
+                     QString::fromStdString(report.failure));
+  }
   if (report.skippedCount + report.undecidedCount + report.abandonedCount > 0)
     ShowNoticeBox(SkippedFilesReport(report));
+}
+
+RunCounts TForm1::CountsSoFar() const {
+  RunCounts counts;
+  if (sink_) counts.searched = sink_->Searched();
+  counts.listed = static_cast<long long>(listAItems_->Files()->Count());
+  counts.found = static_cast<long long>(listBItems_->Files()->Count());
+  return counts;
+}
+
+QString TForm1::StatusText() const { return statusLine_->Status(); }
+
+void TForm1::ShowStatus() {
+  QString status = outcome_;
+  if (sink_)
+    status = stopRequested_ ? StoppingStatus(CountsSoFar()) : RunningStatus(CountsSoFar());
+  else if (Dropping())
+    status = DroppingStatus(static_cast<long long>(listAItems_->Files()->Count()));
+  statusLine_->SetStatus(status);
+  JDT->SetStatus(status);
 }
 
 void TForm1::StopWorker() {
@@ -307,6 +362,16 @@ void TForm1::dropEvent(QDropEvent* event) {
   Run([this, &paths] { WMDropFiles(paths); });
 }
 
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // Escape stops a run from anywhere in the window, as the stop button does: no control of the
+  // form takes the key for itself.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (Button4->isEnabled()) Button4->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   if (!dropIntake_->Abandon(kAbandonWait)) leftRunning_ = true;
   StopWorker();
@@ -324,13 +389,32 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == LISTB && type == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    // As N4, but on the current row when none is selected (as after tabbing in); with neither
-    // there is nothing to copy, and no error either.
-    if (ItemIndex(LISTB) >= 0)
-      Run([this] { N4Click(LISTB); });
-    else if (LISTB->currentIndex().isValid())
-      Run([this] { CopyToClipboard(listBItems_->Item(LISTB->currentIndex().row())); });
+    // The selected result, or the current row when none is selected (as after tabbing in); with
+    // neither there is nothing to copy, and no error either.
+    const int row = ItemIndex(LISTB) >= 0 ? ItemIndex(LISTB) : LISTB->currentIndex().row();
+    if (row >= 0) Run([this, row] { CopyFileToClipboard(listBItems_->Item(row)); });
     return true;
+  }
+  if ((watched == LISTA || watched == LISTB) && type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Enter opens the selected file, as a double-click does; with none selected it does nothing.
+    if (enter && key->modifiers() == Qt::NoModifier) {
+      auto* list = static_cast<QListView*>(watched);
+      if (ItemIndex(list) < 0) return false;
+      if (list == LISTA)
+        Run([this] { LISTADblClick(LISTA); });
+      else
+        Run([this] { LISTBDblClick(LISTB); });
+      return true;
+    }
+    // Shift+F10 opens the popup as the Menu key does: at the current row, on the selection.
+    if (watched == LISTB && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+      const QPoint at = LISTB->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, LISTB->mapToGlobal(at));
+      QCoreApplication::sendEvent(LISTB, &menu);
+      return true;
+    }
   }
   // The popup acts on the selected result, so a right-click on a result selects it first; one
   // on the empty part leaves the selection as it is (the view itself would clear it).

@@ -16,6 +16,8 @@ struct UnreadableFolder;
 class QTimer;
 class Query;
 class SThread;
+class StatusLine;
+struct RunCounts;
 class WindowRunSink;
 
 class TForm1 : public QWidget, public Ui::TForm1 {
@@ -36,6 +38,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // never ends (a hung share), or a read a stopped run let go was, or a stopped run's pattern
   // was still being compiled: the process must then end without running its static destructors.
   bool WorkerLeftRunning() const;
+  // What the status line says: the run going or its outcome, or the drops being taken in.
+  QString StatusText() const;
 
   // The commands.
   void WMDropFiles(const std::vector<std::string>& paths);
@@ -60,6 +64,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +80,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void EndRun();
   void StopWorker();
   void DropsEnded(const std::vector<UnreadableFolder>& unreadable);
+  RunCounts CountsSoFar() const;
+  void ShowStatus();
 
   FileListModel* const listAItems_;
   FileListModel* const listBItems_;
@@ -84,5 +91,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   DropIntake* const dropIntake_;
   std::shared_ptr<const Query> runQuery_;  // the last run's, for the result preview
   bool leftRunning_ = false;
+  StatusLine* statusLine_ = nullptr;
+  QString outcome_;             // what the status line says when neither a run nor a drop goes on
+  bool stopRequested_ = false;  // the run going on was stopped (or its list cleared)
   std::thread preparing_;  // what the first run in ANSI mode would otherwise wait for
 };

@@ -23,11 +23,16 @@ void WindowRunSink::AppendResult(const std::string& path) {
 }
 
 void WindowRunSink::SetMaximum(long long value) {
+  // The first is the run's start; a second comes right after the end's position of 0, which
+  // followed no file.
+  if (positionsSet_ > 0) searched_.store(searchedBefore_);
   maximum_.store(value);
   Announce(&progressPending_, "SearchProgressed");
 }
 
 void WindowRunSink::SetPosition(long long value) {
+  // The first is the start's 0; every later one but the end's follows a file.
+  if (positionsSet_++ > 0) searchedBefore_ = searched_.exchange(value + 1);
   position_.store(value);
   Announce(&progressPending_, "SearchProgressed");
 }

@@ -46,6 +46,9 @@ class WindowRunSink final : public RunSink {
   void ProgressAnnounced() { progressPending_.store(false); }
   long long Maximum() const { return maximum_.load(); }
   long long Position() const { return position_.load(); }
+  // How many files the run has searched so far: the worker sets the position to each file's
+  // index once it is done with it, between a position of 0 at the start and one at the end.
+  long long Searched() const { return searched_.load(); }
   Report TakeReport();
 
   // Worker thread.
@@ -66,6 +69,9 @@ class WindowRunSink final : public RunSink {
 
   std::atomic<long long> maximum_{0};
   std::atomic<long long> position_{0};
+  std::atomic<long long> searched_{0};
+  long long positionsSet_ = 0;      // worker thread
+  long long searchedBefore_ = 0;    // worker thread: before the last position was set
   std::atomic<bool> resultsPending_{false};
   std::atomic<bool> progressPending_{false};
 

@@ -102,12 +102,50 @@ std::optional<MatchPreview> PatternPreview(const std::string& content, const Que
   return preview;
 }
 
+// Whether bytes are UTF-8 with at least one character beyond ASCII: no stray or missing
+// continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8BeyondAscii(const std::string& bytes) {
+  bool beyondAscii = false;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned lead = *p;
+    if (lead < 0x80) {
+      ++p;
+      continue;
+    }
+    beyondAscii = true;
+    int length;
+    unsigned low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p < length || p[1] < low || p[1] > high) return false;
+    for (int k = 2; k < length; ++k)
+      if ((p[k] & 0xC0) != 0x80) return false;
+    p += length;
+  }
+  return beyondAscii;
+}
+
 }  // namespace
 
 std::optional<MatchPreview> PreviewMatch(const std::string& path, const Query& query,
                                          PreviewShape shape) {
   std::string content;
   if (query.Text().empty() || !ReadContent(path, content)) return std::nullopt;
-  return query.PatternMode() ? PatternPreview(content, query, shape)
-                             : PlainPreview(content, query, shape);
+  std::optional<MatchPreview> preview = query.PatternMode() ? PatternPreview(content, query, shape)
+                                                            : PlainPreview(content, query, shape);
+  if (preview && !query.Utf8()) preview->readsAsUtf8 = IsUtf8BeyondAscii(content);
+  return preview;
 }

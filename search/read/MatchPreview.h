@@ -15,6 +15,9 @@ struct MatchPreview {
   std::size_t matchLength = 0;
   bool cutBefore = false;      // line begins after the line's start
   bool cutAfter = false;       // line ends before the line's end
+  // Read in ANSI mode, the file is UTF-8 text (beyond ASCII): line shows it garbled, and a run
+  // in UTF-8 mode would show it as written.
+  bool readsAsUtf8 = false;
 };
 
 // Reads at most this much of a file, up to its first zero byte.

@@ -61,9 +61,10 @@ TEST_F(AccessibilityTest, TheBarsDescriptionFollowsItsTextAtMostOnceAnInterval) 
   // A coarse timer may be early by a twentieth.
   EXPECT_GE(since.elapsed(), ProgressBar::kDescriptionInterval.count() * 9 / 10);
 
-  // A run's end is told too.
+  // A run's end is told too: its outcome, not the empty bar's "0 / 0".
   Drop({Write("a.txt", "needle")});
   Start(QStringLiteral("needle"));
   ASSERT_TRUE(WaitForRunEnd());
-  EXPECT_TRUE(WaitFor([&] { return description() == says("0 / 0"); }));
+  EXPECT_TRUE(WaitFor([&] { return description() == QStringLiteral("查找完毕：共查找 1 个文件，找到 1 个"); }))
+      << qPrintable(description());
 }

@@ -1,5 +1,5 @@
 // The window as a person lives in it: drags that stay inside it, tooltips, the popup's end
-// separators, the notice of skipped files, keyboard copying and clicking, URIs on the clipboard,
+// separators, the notice of skipped files, keyboard copying and clicking, the clipboard's forms,
 // accessible names, the result preview, long search texts and plain-text message boxes.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,7 +178,7 @@ TEST_F(LivedInTest, EnterOnAFocusedButtonClicksIt) {
   EXPECT_FALSE(form->Button4->isEnabled());  // its click ran the stop command
 }
 
-TEST_F(LivedInTest, CopiesPutTheExactPathBesideTheTextAsAUri) {
+TEST_F(LivedInTest, TheCopyCommandsPutTextAloneAndCtrlCTheFileBesideIt) {
   ASSERT_EQ(mkdir(PathOf("\xff\xfe").c_str(), 0700), 0);
   const std::string path = Write("\xff\xfe/n\xe9.txt", "needle");  // neither name is UTF-8
   Run(QStringLiteral("needle"), {path});
@@ -188,11 +188,10 @@ TEST_F(LivedInTest, CopiesPutTheExactPathBesideTheTextAsAUri) {
   const struct {
     QAction* command;
     QString text;
-    std::string uri;
   } cases[] = {
-      {form->N2, QFile::decodeName("n\xe9.txt"), path},
-      {form->N4, QFile::decodeName(path.c_str()), path},
-      {form->N6, QFile::decodeName(folder.c_str()), folder},
+      {form->N2, QFile::decodeName("n\xe9.txt")},
+      {form->N4, QFile::decodeName(path.c_str())},
+      {form->N6, QFile::decodeName(folder.c_str())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.command->objectName()));
@@ -201,9 +200,27 @@ TEST_F(LivedInTest, CopiesPutTheExactPathBesideTheTextAsAUri) {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->text(), c.text);
-    ASSERT_EQ(mime->urls().size(), 1);
-    EXPECT_EQ(PathOfUrl(mime->urls()[0]), c.uri);
+    // Text alone: on Wayland it is offered as text/plain and text/plain;charset=utf-8.
+    for (const QString& format : mime->formats())
+      EXPECT_TRUE(format.startsWith(QLatin1String("text/plain"))) << qPrintable(format);
+    EXPECT_FALSE(mime->hasUrls());
   }
+
+  // Ctrl+C copies the file: its path, and its URL as file managers and browsers take it.
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(form->LISTB, Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(mime);
+  EXPECT_EQ(mime->text(), QFile::decodeName(path.c_str()));
+  ASSERT_EQ(mime->urls().size(), 1);
+  EXPECT_EQ(PathOfUrl(mime->urls()[0]), path);
+  ASSERT_TRUE(mime->hasFormat(QStringLiteral("text/x-moz-url")));
+  const QByteArray moz = mime->data(QStringLiteral("text/x-moz-url"));
+  const QString mozText(reinterpret_cast<const QChar*>(moz.constData()), moz.size() / 2);
+  const QStringList mozLines = mozText.split(u'\n');
+  ASSERT_EQ(mozLines.size(), 2);
+  EXPECT_EQ(PathOfUrl(QUrl(mozLines[0], QUrl::StrictMode)), path);
+  EXPECT_EQ(mozLines[1], QFile::decodeName("n\xe9.txt"));
   EXPECT_TRUE(messages.empty());
 }
 

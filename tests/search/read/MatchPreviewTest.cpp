@@ -76,3 +76,31 @@ TEST(MatchPreview, NothingWhereTheRunWouldFindNothing) {
     EXPECT_FALSE(PreviewMatch(c.path, *query, kShape)) << c.name;
   }
 }
+
+TEST(MatchPreview, SaysWhenAFileReadInAnsiModeIsUtf8) {
+  const struct {
+    const char* name;
+    std::string content;
+    bool utf8;
+  } cases[] = {
+      {"UTF-8 beyond ASCII", "needle \xe4\xb8\xad\xe6\x96\x87", true},
+      {"four bytes", "needle \xf0\x9f\x98\x80", true},
+      {"ASCII alone", "needle", false},
+      {"GBK", "needle \xd6\xd0\xce\xc4", false},
+      {"overlong", "needle \xc0\xaf", false},
+      {"surrogate", "needle \xed\xa0\x80", false},
+      {"beyond U+10FFFF", "needle \xf4\x90\x80\x80", false},
+      {"cut at the end", "needle \xe4\xb8", false},
+  };
+  TempTree tree;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ansi = PreviewMatch(tree.File("f", c.content), *QueryInCodePage("needle", "CP936"), kShape);
+    ASSERT_TRUE(ansi);
+    EXPECT_EQ(ansi->readsAsUtf8, c.utf8);
+    // Read as UTF-8 already, it shows as written.
+    const auto utf8 = PreviewMatch(tree.File("f", c.content), *QueryInCodePage("needle", "UTF-8"), kShape);
+    ASSERT_TRUE(utf8);
+    EXPECT_FALSE(utf8->readsAsUtf8);
+  }
+}

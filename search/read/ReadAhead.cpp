@@ -171,7 +171,8 @@ void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, boo
   const Shared::Counts before = Shared::CountsOf(searcher.reader);
   FileOutcome& outcome = batch.outcomes[k];
   try {
-    if (searcher.ring && RingReader::Takes(listed)) {
+    // A file the ring did not open as the walk saw it goes the way of any other.
+    if (searcher.ring && RingReader::Takes(listed) && searcher.ring->Opened(k)) {
       outcome = searcher.ring->Finish(batch.files, k, searcher.reader, *searcher.matcher, stop);
     } else {
       OpenFile file = searcher.reader.Open(listed);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <exception>
 #include <memory>
 
@@ -80,11 +82,18 @@ bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
   planning->query = state.query;
   planning->stop = state.stop;
   plansRunning.fetch_add(1, std::memory_order_relaxed);
-  std::thread planner([planning]() mutable {
+  std::thread planner;
+  try {
+    planner = std::thread([planning]() mutable {
+      Plan(planning);
+      planning.reset();  // a plan let go is destroyed here, on its own thread
+      plansRunning.fetch_sub(1, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // No thread for it: planned here, where a stop waits for the engine.
     Plan(planning);
-    planning.reset();  // a plan let go is destroyed here, on its own thread
     plansRunning.fetch_sub(1, std::memory_order_release);
-  });
+  }
   std::unique_lock<std::mutex> lock(planning->mutex);
   while (!planning->done) {
     planning->ended.wait_for(lock, kGrowingListWait);
@@ -96,7 +105,7 @@ bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
   matchers = std::move(planning->matchers);
   failure = std::move(planning->failure);
   lock.unlock();
-  planner.join();  // it has only to let go of its share
+  if (planner.joinable()) planner.join();  // it has only to let go of its share
   return true;
 }
 
@@ -118,10 +127,39 @@ SThread::~SThread() {
 
 void SThread::Start() {
   if (thread_.joinable() || Finished()) return;
-  thread_ = std::thread([state = state_, helpers = helpers_, reading = reading_] {
-    Execute(*state, helpers, reading);
-    state->finished.store(true, std::memory_order_release);
-  });
+  try {
+    thread_ = std::thread([state = state_, helpers = helpers_, reading = reading_] {
+      try {
+        Execute(*state, helpers, reading);
+      } catch (const std::exception& error) {
+        Failed(*state, error);
+      }
+      state->finished.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error& error) {
+    // Nothing can run: the run ends here, and says why.
+    Failed(*state_, error);
+    state_->finished.store(true, std::memory_order_release);
+  }
+}
+
+std::string SThread::Why(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "out of memory";
+  if (dynamic_cast<const std::system_error*>(&error))
+    return std::string("the system gives no thread for the search: ") + error.what();
+  return error.what();
+}
+
+void SThread::Failed(State& state, const std::exception& error) {
+  try {
+    RunSink& sink = *state.view.sink;
+    sink.RunFailed(Why(error));
+    sink.SetPosition(0);
+    sink.SetMaximum(0);
+    sink.RunEnded();
+  } catch (const std::exception&) {
+    // Not even that could be said: the run ends without its end-of-run steps.
+  }
 }
 
 void SThread::WaitFor() {
@@ -178,7 +216,7 @@ void SThread::Execute(State& state, unsigned helpers, ReadAhead::Reading reading
         sink.SetPosition(static_cast<long long>(i));
       }
     } catch (const std::exception& error) {
-      failure = error.what();
+      failure = Why(error);
     }
   }
   if (!failure.empty()) sink.RunFailed(failure);

@@ -1,6 +1,7 @@
 #pragma once
 // The search worker: one run over the files of the search view, on a thread of its own.
 #include <atomic>
+#include <exception>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,9 @@ class SThread {
     std::atomic<bool> ring{false};
   };
   static void Execute(State& state, unsigned helpers, ReadAhead::Reading reading);
+  // The run's failure as the user reads it, and the run ended with it where it could not go on.
+  static std::string Why(const std::exception& error);
+  static void Failed(State& state, const std::exception& error);
   static bool Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
                       std::string& failure);
 

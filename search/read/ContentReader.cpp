@@ -69,6 +69,15 @@ void ContentReader::Reserve(std::size_t size) {
   capacity_ = size;
 }
 
+bool ContentReader::Prepare() {
+  try {
+    Hold(0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 void ContentReader::Hold(std::size_t kept) {
   if (capacity_ < kPageBoundary + kept + chunk_)
     Reserve(std::max(kPageBoundary + kept + chunk_ + kSeam, capacity_ * 2));

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -32,7 +34,16 @@ DropWalk::DropWalk(std::vector<std::string> paths, std::shared_ptr<FileList> lis
   s.readAhead = readAhead;
   s.done = std::move(done);
   s.growing.emplace(*s.list);  // before the thread starts: a run started now already waits
-  thread_ = std::thread([state = state_] { Run(state); });
+  try {
+    thread_ = std::thread([state = state_] { Run(state); });
+  } catch (const std::system_error& error) {
+    // No thread for the walk: the drop ends at once, each path named with the reason.
+    for (const std::string& path : s.paths)
+      s.unreadable.push_back({path, std::string("no thread to walk it: ") + error.what()});
+    s.growing.reset();
+    s.finished.store(true, std::memory_order_release);
+    if (s.done) s.done();
+  }
 }
 
 DropWalk::~DropWalk() {
@@ -73,7 +84,13 @@ void DropWalk::Run(const std::shared_ptr<State>& state) {
   std::vector<UnreadableFolder> unreadable;
   for (const std::string& path : s.paths) {
     if (s.stop.AfterFile()) break;
-    TakeDroppedItem(path, *s.list, s.stop, s.readAhead, &unreadable);
+    try {
+      TakeDroppedItem(path, *s.list, s.stop, s.readAhead, &unreadable);
+    } catch (const std::bad_alloc&) {
+      // What was listed of it stays listed; the walk ends here, and says where.
+      unreadable.push_back({path, "out of memory"});
+      break;
+    }
   }
   std::lock_guard<std::mutex> lock(s.mutex);
   s.unreadable = std::move(unreadable);

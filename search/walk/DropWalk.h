@@ -20,7 +20,8 @@ class FileList;
 class DropWalk {
  public:
   // done, when given, is called on the walk's thread once the walk has ended, unless it was
-  // let go before (Abandon).
+  // let go before (Abandon). Where the system gives no thread for the walk, the drop ends at
+  // once, every path Unreadable with the reason, and done is called here.
   DropWalk(std::vector<std::string> paths, std::shared_ptr<FileList> list,
            FolderReadAheadUse readAhead = FolderReadAheadUse::WhenReadsBlock,
            std::function<void()> done = nullptr);

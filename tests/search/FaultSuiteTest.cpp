@@ -524,3 +524,39 @@ TEST_F(FaultSuite, AFolderSwappedForALinkAfterTheWalk) {
     }
   }
 }
+
+// Under a low limit on address space a helper cannot get its buffer or its thread, and at the
+// lowest the walk or the run cannot get theirs either: never an abort. Each file is found or
+// named as skipped, or the walk or the run ends saying why.
+TEST_F(FaultSuite, LittleMemoryNeverAborts) {
+#ifdef FINDTEXT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits tried";
+#endif
+  Strings files;
+  for (int i = 0; i < 1000; ++i)
+    files.push_back(tree.File("many/f" + std::to_string(i), "a needle " + std::to_string(i)));
+  std::sort(files.begin(), files.end());
+  for (int megabytes = 16; megabytes <= 64; megabytes += 4) {
+    for (const char* reading : {"io_uring", "calls"}) {
+      const BenchRun run =
+          RunBench({"--codepage", "CP1252", "--reading", reading, "--text", "needle",
+                    tree.Path("many")},
+                   tree, "ulimit -v " + std::to_string(megabytes * 1024) + ";");
+      const std::string what = std::to_string(megabytes) + " MB, " + reading + "\n" + run.err;
+      if (run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      ASSERT_TRUE(run.status == 0 || run.status == 1) << what;
+      if (run.status == 1) {
+        EXPECT_NE(run.err.find("error: "), std::string::npos) << what;
+        continue;
+      }
+      if (run.err.find("unreadable folder: " + tree.Path("many")) != std::string::npos) continue;
+      Strings accounted = run.found;
+      std::istringstream lines(run.err);
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("skipped: ", 0) == 0)
+          accounted.push_back(line.substr(9, line.rfind(": ") - 9));
+      std::sort(accounted.begin(), accounted.end());
+      EXPECT_EQ(accounted, files) << what;
+    }
+  }
+}

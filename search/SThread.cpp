@@ -26,6 +26,8 @@ constexpr std::chrono::milliseconds kGrowingListWait(20);
 
 // Plans whose thread has not ended, with what they hold let go.
 std::atomic<int> plansRunning{0};
+// Runs let go by their owner whose thread has not ended.
+std::atomic<int> runsLetGo{0};
 
 // Reads item i anew. At the end of the list the run waits while a drop is still being walked
 // into it: the dropped files are searched too, as if the walk had been done first.
@@ -111,6 +113,8 @@ bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
 
 bool SThread::PlansLeftRunning() { return plansRunning.load(std::memory_order_acquire) > 0; }
 
+int SThread::RunsLeftRunning() { return runsLetGo.load(std::memory_order_acquire); }
+
 SThread::SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view)
     : state_(std::make_shared<State>()), helpers_(ReadAhead::HelpersForThisMachine()) {
   SearchText = query->Text();
@@ -135,6 +139,7 @@ void SThread::Start() {
         Failed(*state, error);
       }
       state->finished.store(true, std::memory_order_release);
+      if (state->phase.exchange(kEnded) == kLetGo) runsLetGo.fetch_sub(1, std::memory_order_release);
     });
   } catch (const std::system_error& error) {
     // Nothing can run: the run ends here, and says why.
@@ -172,7 +177,11 @@ bool SThread::Abandon(std::chrono::milliseconds wait) {
     WaitFor();
     return true;
   }
-  if (thread_.joinable()) thread_.detach();
+  if (thread_.joinable()) {
+    runsLetGo.fetch_add(1, std::memory_order_relaxed);
+    if (state_->phase.exchange(kLetGo) == kEnded) runsLetGo.fetch_sub(1, std::memory_order_release);
+    thread_.detach();
+  }
   return false;
 }
 

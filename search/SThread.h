@@ -55,6 +55,8 @@ class SThread {
   // True while the plan of a run stopped before its pattern was compiled is still being made
   // (an engine may take long over a pattern): the process must then end as with a run let go.
   static bool PlansLeftRunning();
+  // Runs let go (Abandon returned false) that have not ended yet: each ends on its own.
+  static int RunsLeftRunning();
 
   std::uint64_t BytesRead() const { return state_->bytesRead.load(std::memory_order_relaxed); }
   // Files the run met outside the page cache: the disk was cold for them.
@@ -73,7 +75,11 @@ class SThread {
     std::atomic<std::uint64_t> coldFiles{0};
     std::atomic<std::uint64_t> warmedFiles{0};
     std::atomic<bool> ring{false};
+    // Running, ended, or let go: whichever of the thread's end and Abandon comes second counts
+    // a run let go out of RunsLeftRunning.
+    std::atomic<int> phase{kRunning};
   };
+  static constexpr int kRunning = 0, kEnded = 1, kLetGo = 2;
   static void Execute(State& state, unsigned helpers, ReadAhead::Reading reading);
   // The run's failure as the user reads it, and the run ended with it where it could not go on.
   static std::string Why(const std::exception& error);

@@ -12,6 +12,13 @@
 #include "search/FileList.h"
 #include "search/StopToken.h"
 
+namespace {
+
+// Walks let go by their owner whose thread has not ended.
+std::atomic<int> walksLetGo{0};
+
+}  // namespace
+
 struct DropWalk::State {
   std::vector<std::string> paths;
   std::shared_ptr<FileList> list;
@@ -67,6 +74,8 @@ bool DropWalk::Abandon(std::chrono::milliseconds wait) {
   }
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->abandoned && !state_->finished.load(std::memory_order_relaxed))
+      walksLetGo.fetch_add(1, std::memory_order_relaxed);
     state_->abandoned = true;
     state_->growing.reset();
   }
@@ -96,5 +105,8 @@ void DropWalk::Run(const std::shared_ptr<State>& state) {
   s.unreadable = std::move(unreadable);
   s.growing.reset();
   s.finished.store(true, std::memory_order_release);
+  if (s.abandoned) walksLetGo.fetch_sub(1, std::memory_order_release);
   if (!s.abandoned && s.done) s.done();
 }
+
+int DropWalk::WalksLeftRunning() { return walksLetGo.load(std::memory_order_acquire); }

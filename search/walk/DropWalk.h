@@ -38,6 +38,8 @@ class DropWalk {
   // nothing can interrupt) is let go to end on its own, with the state it uses, and false is
   // returned: the list stops growing now, and its done is never called.
   bool Abandon(std::chrono::milliseconds wait);
+  // Walks let go that have not ended yet: each ends on its own.
+  static int WalksLeftRunning();
 
   // The folders that could not be read; complete once the walk has ended.
   std::vector<UnreadableFolder> Unreadable() const;

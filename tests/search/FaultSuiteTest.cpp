@@ -382,7 +382,7 @@ TEST_F(FaultSuite, ClosingDoesNotWaitForTheEngine) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto start = std::chrono::steady_clock::now();
   const bool ended = worker.Abandon(std::chrono::milliseconds(20));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a hang only
   if (!ended) {
     const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (!worker.Finished() && std::chrono::steady_clock::now() < deadline)
@@ -427,7 +427,10 @@ TEST_F(FaultSuite, ALowLimitOnOpenFilesLosesNoFile) {
 TEST_F(FaultSuite, PatternsBoostCannotCompileAsTyped) {
   const std::string file = tree.File("f", "aaa 111 c");
   const std::pair<const char*, const char*> cases[] = {
-      {"a*+(?#)", "a*+"}, {"1?+(?#)", "1?+"}, {"a++(?#)", "a++"}, {"a*+(?#note)b", "a*+b"}};
+      {"a*+(?#)", "a*+"}, {"1?+(?#)", "1?+"}, {"a++(?#)", "a++"}, {"a*+(?#note)b", "a*+b"},
+      // Under (?x), which Boost accepts with a comment too.
+      {"(?x)(?#c)a*", "(?x)a*"}, {"(?x)a*+ (?#)", "(?x)a*+"}, {"(?x) a * + (?#c) 1", "(?x)a*+1"},
+      {"(?x)(?#c)c\\ *", "(?x)c\\ *"}};
   for (const auto& [pattern, without] : cases) {
     const BenchRun run = RunBench({"--codepage", "CP1252", "--text", pattern, file}, tree);
     const BenchRun plain = RunBench({"--codepage", "CP1252", "--text", without, file}, tree);

@@ -23,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -81,7 +83,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   bool utf8 = false;
   bool haveText = false;
   bool searchWhileDropping = false;
@@ -155,9 +157,15 @@ int main(int argc, char** argv) {
   // What the run's code page does with each byte and pair is probed once per process; a
   // program probes it while the user is busy (here: while the drop is expanded). Only the
   // plain test uses it: a pattern compares bytes.
-  std::thread probe([&query] {
+  const auto prepare = [&query] {
     if (!query->PatternMode()) MatcherFactory::Prepare(query->Codec());
-  });
+  };
+  std::thread probe;
+  try {
+    probe = std::thread(prepare);
+  } catch (const std::system_error&) {
+    prepare();  // no thread for it: probed here
+  }
 
   auto files = std::make_shared<FileList>();
   auto sink = std::make_shared<PrintingSink>();
@@ -186,7 +194,7 @@ int main(int argc, char** argv) {
   const auto expandEnd = std::chrono::steady_clock::now();
   for (const UnreadableFolder& folder : drop.Unreadable())
     std::fprintf(stderr, "unreadable folder: %s: %s\n", folder.path.c_str(), folder.reason.c_str());
-  probe.join();
+  if (probe.joinable()) probe.join();
   startRun();
 
   std::uint64_t bytesRead = 0, coldFiles = 0, warmedFiles = 0;
@@ -223,4 +231,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   return missing ? 3 : 0;
+} catch (const std::exception& error) {
+  // What the run could not get (memory, a thread) outside the run itself: said, never an abort.
+  std::fprintf(stderr, "error: %s\n",
+               dynamic_cast<const std::bad_alloc*>(&error) ? "out of memory" : error.what());
+  return 1;
 }

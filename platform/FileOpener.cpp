@@ -1,8 +1,11 @@
 #include "platform/FileOpener.h"
 
+#include "platform/LocalDisk.h"
 #include "platform/SystemCalls.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <linux/magic.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -11,6 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -199,12 +204,39 @@ OpenFile FileOpener::OpenPlain(const std::string& path) {
   // By its whole path: the kernel walks a path in its cache for less than a system call costs
   // to hold the folder open.
   if (path.size() >= PATH_MAX) return Open(path);
-  CountSystemCalls();
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) return OpenFile::Plain(fd);
-  // A link now where the walk saw a file, a socket, a name too long, a file gone: the careful
-  // way opens it or tells why not, in the words it always does.
+  Fd file(OpenWithoutLinks(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (file.get() >= 0) {
+    CountSystemCalls();
+    if (fstat(file.get(), &st) == 0 && PlainAsWalked(st.st_mode, st.st_dev, file.get()))
+      return OpenFile::Plain(file.release());
+  }
+  // A link now where the walk saw a file or a folder, something else swapped in, a name too
+  // long, a file gone: the careful way opens it or tells why not, in the words it always does.
   return Open(path);
+}
+
+bool PlainAsWalked(mode_t mode, dev_t device, int fd) {
+  return S_ISREG(mode) && OnLocalDisk(device, fd);
+}
+
+int OpenWithoutLinks(const std::string& path, int flags) {
+  static std::atomic<bool> missing{false};
+  if (missing.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  open_how how{};
+  how.flags = std::uint64_t(flags | O_NOFOLLOW);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  CountSystemCalls();
+  const int fd = int(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  // A sandbox's filter may answer EPERM for a call it does not allow; openat2 itself never does.
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) {
+    missing.store(true, std::memory_order_relaxed);
+    errno = ENOSYS;
+  }
+  return fd;
 }
 
 int OpenAnyLength(const std::string& path, int flags) {

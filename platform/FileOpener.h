@@ -28,10 +28,11 @@ class FileOpener {
   OpenFile Open(const std::string& path);
   // A file that a walk saw as a regular file itself, on a file system of local disks, opened
   // without a look at it first (no stat) by its whole path: read-only, without blocking, without
-  // a terminal, and without following a link, so a name swapped for a link since the walk is
-  // refused by the system itself and then opened the careful way (Open), as is a path beyond
-  // the system's limit. What was opened is checked by its first read, which is by offset: a
-  // pipe, socket or FIFO swapped in fails it.
+  // a terminal, and with no link anywhere in the path (openat2's RESOLVE_NO_SYMLINKS), so a name
+  // or a folder swapped for a link since the walk is refused by the system itself. What was
+  // opened is then checked to be what the walk saw (PlainAsWalked). Anything else (a link, a
+  // path beyond the system's limit, a kernel without openat2, a file that fails the check) is
+  // opened the careful way (Open), which opens it or tells why not.
   OpenFile OpenPlain(const std::string& path);
 
  private:
@@ -41,6 +42,15 @@ class FileOpener {
   std::string folder_;  // the folder's path, "/" at its end; empty when none is held
   int folderFd_ = -1;
 };
+
+// Whether a file opened or looked at as plain is what the walk saw of it: a regular file, on a
+// file system of local disks. fd, a handle on it, or -1 (OnLocalDisk). The one check every
+// plain open makes before the file is read the fast way.
+bool PlainAsWalked(mode_t mode, dev_t device, int fd);
+
+// open(2) of a plain file with no link anywhere in its path, as OpenPlain opens it: a handle, or
+// -1 with errno set; ENOSYS where the system has no openat2 (or a sandbox refuses it).
+int OpenWithoutLinks(const std::string& path, int flags);
 
 // stat(2), links followed, for a path of any length.
 int StatAnyLength(const std::string& path, struct stat& st);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <exception>
 #include <memory>
 
@@ -25,6 +27,8 @@ constexpr std::chrono::milliseconds kGrowingListWait(20);
 
 // Plans whose thread has not ended, with what they hold let go.
 std::atomic<int> plansRunning{0};
+// Runs let go by their owner whose thread has not ended.
+std::atomic<int> runsLetGo{0};
 
 // Reads item i anew. At the end of the list the run waits while a drop is still being walked
 // into it: the dropped files are searched too, as if the walk had been done first.
@@ -81,11 +85,18 @@ bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
   planning->query = state.query;
   planning->stop = state.stop;
   plansRunning.fetch_add(1, std::memory_order_relaxed);
-  std::thread planner([planning]() mutable {
+  std::thread planner;
+  try {
+    planner = std::thread([planning]() mutable {
+      Plan(planning);
+      planning.reset();  // a plan let go is destroyed here, on its own thread
+      plansRunning.fetch_sub(1, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // No thread for it: planned here, where a stop waits for the engine.
     Plan(planning);
-    planning.reset();  // a plan let go is destroyed here, on its own thread
     plansRunning.fetch_sub(1, std::memory_order_release);
-  });
+  }
   std::unique_lock<std::mutex> lock(planning->mutex);
   while (!planning->done) {
     planning->ended.wait_for(lock, kGrowingListWait);
@@ -97,13 +108,14 @@ bool SThread::Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
   matchers = std::move(planning->matchers);
   failure = std::move(planning->failure);
   lock.unlock();
-  planner.join();  // it has only to let go of its share
+  if (planner.joinable()) planner.join();  // it has only to let go of its share
   return true;
 }
 
 bool SThread::PlansLeftRunning() { return plansRunning.load(std::memory_order_acquire) > 0; }
 
 bool SThread::ReadsLeftRunning() { return ReaderThread::LeftRunning(); }
+int SThread::RunsLeftRunning() { return runsLetGo.load(std::memory_order_acquire); }
 
 SThread::SThread(bool CreateSuspended, std::shared_ptr<const Query> query, SearchView view)
     : state_(std::make_shared<State>()), helpers_(ReadAhead::HelpersForThisMachine()) {
@@ -121,10 +133,40 @@ SThread::~SThread() {
 
 void SThread::Start() {
   if (thread_.joinable() || Finished()) return;
-  thread_ = std::thread([state = state_, helpers = helpers_, reading = reading_] {
-    Execute(*state, helpers, reading);
-    state->finished.store(true, std::memory_order_release);
-  });
+  try {
+    thread_ = std::thread([state = state_, helpers = helpers_, reading = reading_] {
+      try {
+        Execute(*state, helpers, reading);
+      } catch (const std::exception& error) {
+        Failed(*state, error);
+      }
+      state->finished.store(true, std::memory_order_release);
+      if (state->phase.exchange(kEnded) == kLetGo) runsLetGo.fetch_sub(1, std::memory_order_release);
+    });
+  } catch (const std::system_error& error) {
+    // Nothing can run: the run ends here, and says why.
+    Failed(*state_, error);
+    state_->finished.store(true, std::memory_order_release);
+  }
+}
+
+std::string SThread::Why(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "out of memory";
+  if (dynamic_cast<const std::system_error*>(&error))
+    return std::string("the system gives no thread for the search: ") + error.what();
+  return error.what();
+}
+
+void SThread::Failed(State& state, const std::exception& error) {
+  try {
+    RunSink& sink = *state.view.sink;
+    sink.RunFailed(Why(error));
+    sink.SetPosition(0);
+    sink.SetMaximum(0);
+    sink.RunEnded();
+  } catch (const std::exception&) {
+    // Not even that could be said: the run ends without its end-of-run steps.
+  }
 }
 
 void SThread::WaitFor() {
@@ -137,7 +179,11 @@ bool SThread::Abandon(std::chrono::milliseconds wait) {
     WaitFor();
     return true;
   }
-  if (thread_.joinable()) thread_.detach();
+  if (thread_.joinable()) {
+    runsLetGo.fetch_add(1, std::memory_order_relaxed);
+    if (state_->phase.exchange(kLetGo) == kEnded) runsLetGo.fetch_sub(1, std::memory_order_release);
+    thread_.detach();
+  }
   return false;
 }
 
@@ -186,7 +232,7 @@ void SThread::Execute(State& state, unsigned helpers, ReadAhead::Reading reading
         sink.SetPosition(static_cast<long long>(i));
       }
     } catch (const std::exception& error) {
-      failure = error.what();
+      failure = Why(error);
     }
   }
   if (!failure.empty()) sink.RunFailed(failure);

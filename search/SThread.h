@@ -1,6 +1,7 @@
 #pragma once
 // The search worker: one run over the files of the search view, on a thread of its own.
 #include <atomic>
+#include <exception>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,8 @@ class SThread {
   // The same while a read that a stopped run let go has not answered yet (a hung share): the
   // run has ended, its reading thread has not.
   static bool ReadsLeftRunning();
+  // Runs let go (Abandon returned false) that have not ended yet: each ends on its own.
+  static int RunsLeftRunning();
 
   std::uint64_t BytesRead() const { return state_->bytesRead.load(std::memory_order_relaxed); }
   // Files the run met outside the page cache: the disk was cold for them.
@@ -75,8 +78,15 @@ class SThread {
     std::atomic<std::uint64_t> coldFiles{0};
     std::atomic<std::uint64_t> warmedFiles{0};
     std::atomic<bool> ring{false};
+    // Running, ended, or let go: whichever of the thread's end and Abandon comes second counts
+    // a run let go out of RunsLeftRunning.
+    std::atomic<int> phase{kRunning};
   };
+  static constexpr int kRunning = 0, kEnded = 1, kLetGo = 2;
   static void Execute(State& state, unsigned helpers, ReadAhead::Reading reading);
+  // The run's failure as the user reads it, and the run ended with it where it could not go on.
+  static std::string Why(const std::exception& error);
+  static void Failed(State& state, const std::exception& error);
   static bool Planned(State& state, std::unique_ptr<MatcherFactory>& matchers,
                       std::string& failure);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "platform/SystemCalls.h"
@@ -56,6 +57,15 @@ ContentReader::~ContentReader() = default;
 void ContentReader::Reserve(std::size_t size) {
   buffer_.Resize(size);  // mapped to whole large pages: the reads keep to `size`
   capacity_ = size;
+}
+
+bool ContentReader::Prepare() {
+  try {
+    Hold(0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 void ContentReader::Hold(std::size_t kept) {
@@ -108,7 +118,16 @@ constexpr const char* kNoAnswer = "no answer from the file system; let go at the
 
 FileOutcome ContentReader::SearchOnReaderThread(const ListedFile& listed, ContentMatcher& matcher,
                                                 const StopToken& stop) {
-  if (!readerThread_) readerThread_ = std::make_unique<ReaderThread>();
+  if (!readerThread_) {
+    try {
+      readerThread_ = std::make_unique<ReaderThread>();
+    } catch (const std::system_error&) {
+      // No thread to spare: read it here, where only closing can end a read that never answers.
+      OpenFile file = Open(listed);
+      if (!file.Ok()) return {Verdict::Unreadable, file.Reason()};
+      return Read(file, matcher, stop);
+    }
+  }
   ReaderThread& thread = *readerThread_;
   ReaderThread::Opened opened;
   FileOutcome outcome{Verdict::Abandoned, kNoAnswer};

@@ -92,6 +92,9 @@ class ContentReader {
   // asked at offset 0 (FirstPiece), the rest coming from source.
   FileOutcome ReadOn(const char* first, std::size_t got, std::size_t wanted, PieceSource& source,
                      ContentEnd end, ContentMatcher& matcher, const StopToken& stop);
+  // Maps the buffer the reads land in now, rather than at the first read: false where there is
+  // no memory for it.
+  bool Prepare();
   // How much of a file to read first for matcher: its small first piece, or a whole chunk.
   std::size_t FirstPiece(const ContentMatcher& matcher) const;
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/FileOpener.h"
@@ -71,7 +72,11 @@ void PageCacheWarmer::WorkerAt(std::size_t i, std::uint64_t coldFiles) {
     if (cold) s.warming = true;
     if (cold && !s.started) {
       s.started = true;
-      for (unsigned k = 0; k < kThreads; ++k) std::thread(Warm, state_).detach();
+      // A thread the system will not give (memory, a limit on threads) is one warmer fewer.
+      try {
+        for (unsigned k = 0; k < kThreads; ++k) std::thread(Warm, state_).detach();
+      } catch (const std::system_error&) {
+      }
     }
   }
   s.wake.notify_all();  // room ahead, or the disk cold again

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "platform/PrivateFileTable.h"
@@ -124,14 +126,22 @@ ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, un
       shared_(std::make_shared<Shared>(std::move(stop))),
       own_{ContentReader(ContentReader::kDefaultChunk, ContentReader::Stalls::LetGo),
            matchers.New(MatcherFactory::Thread::Worker), nullptr, {}},
-      warmer_(shared_->stop),
-      threads_(helpers + 1) {
+      warmer_(shared_->stop) {
   if (reading == Reading::Chosen) reading = processChoice.load();
   const bool ring = reading == Reading::Ring || (reading == Reading::Chosen && RingGainsHere());
-  if (ring) own_.ring = RingReader::Make();
-  for (unsigned k = 0; k < helpers; ++k)
-    helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper),
-                          own_.ring != nullptr);
+  // The worker's buffer first: without it nothing can be read, and the run ends saying so.
+  if (!own_.reader.Prepare()) throw std::bad_alloc();
+  if (ring) own_.ring = MakeRing();
+  // A helper the system will not give a thread or its matcher (memory, a limit on threads) is
+  // not started: the run goes on with fewer, or with the worker alone.
+  try {
+    for (unsigned k = 0; k < helpers; ++k)
+      helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper),
+                            own_.ring != nullptr);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  threads_ = helpers_.size() + 1;
 }
 
 ReadAhead::~ReadAhead() {
@@ -151,6 +161,14 @@ std::uint64_t ReadAhead::BytesRead() const {
   return shared_->bytesRead.load(std::memory_order_relaxed);
 }
 
+std::unique_ptr<RingReader> ReadAhead::MakeRing() {
+  try {
+    return RingReader::Make();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 void ReadAhead::Start(Batch& batch, Searcher& searcher) {
   batch.outcomes.assign(batch.files.size(), FileOutcome{Verdict::Stopped, ""});
   batch.forWorker.assign(batch.files.size(), 0);
@@ -160,9 +178,13 @@ void ReadAhead::Start(Batch& batch, Searcher& searcher) {
   plain.clear();
   for (std::size_t k = 0; k < batch.files.size(); ++k)
     if (RingReader::Takes(batch.files[k])) plain.push_back(k);
-  if (!plain.empty())
+  if (plain.empty()) return;
+  try {
     searcher.ring->Start(batch.files, plain, searcher.reader.FirstPiece(*searcher.matcher),
                          searcher.reader);
+  } catch (const std::bad_alloc&) {
+    searcher.ring.reset();  // no room for its pieces: on with system calls
+  }
 }
 
 void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, bool onWorker) {
@@ -172,7 +194,8 @@ void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, boo
   const Shared::Counts before = Shared::CountsOf(searcher.reader);
   FileOutcome& outcome = batch.outcomes[k];
   try {
-    if (searcher.ring && RingReader::Takes(listed)) {
+    // A file the ring did not open as the walk saw it goes the way of any other.
+    if (searcher.ring && RingReader::Takes(listed) && searcher.ring->Opened(k)) {
       outcome = searcher.ring->Finish(batch.files, k, searcher.reader, *searcher.matcher, stop);
     } else if (onWorker) {
       outcome = searcher.reader.Search(listed, *searcher.matcher, stop);
@@ -189,14 +212,18 @@ void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, boo
     if (onWorker) throw;
     batch.forWorker[k] = 1;  // the worker meets the error itself
   }
-  if (outcome.verdict == Verdict::NeedsWorker) batch.forWorker[k] = 1;
+  // What a helper gave up on (out of memory) the worker tries again with its own.
+  if (outcome.verdict == Verdict::NeedsWorker || (!onWorker && outcome.verdict == Verdict::GaveUp))
+    batch.forWorker[k] = 1;
   shared.Tally(searcher.reader, before);
 }
 
 void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher,
                        bool ring) {
   UsePrivateFileTable();
-  Searcher me{ContentReader(), std::move(matcher), ring ? RingReader::Make() : nullptr, {}};
+  Searcher me{ContentReader(), std::move(matcher), ring ? MakeRing() : nullptr, {}};
+  // A helper that cannot have its buffer ends before it takes a batch.
+  if (!me.reader.Prepare()) return;
   Shared& s = *shared;
   std::unique_lock<SpinLock> lock(s.lock);
   while (!s.stop->Now()) {

@@ -79,6 +79,8 @@ class ReadAhead {
                      bool ring);
   // Opens a batch's plain files through the searcher's ring, if it has one.
   static void Start(Batch& batch, Searcher& searcher);
+  // A ring for a searcher, or nullptr where the system refuses one or there is no memory for it.
+  static std::unique_ptr<RingReader> MakeRing();
   // Searches the batch's next file, as a helper (which leaves some to the worker) or the worker.
   static void SearchNext(Batch& batch, Searcher& searcher, Shared& shared, bool onWorker);
   FileOutcome SearchHere(const ListedFile& file);
@@ -104,5 +106,5 @@ class ReadAhead {
   std::vector<std::thread> helpers_;
   PageCacheWarmer warmer_;
   std::size_t warmerHas_ = 0;  // the warmer has the paths of the files below this index
-  const std::size_t threads_;  // the worker and its helpers
+  std::size_t threads_ = 1;  // the worker and the helpers that started
 };

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <liburing.h>
 #include <linux/limits.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileOpener.h"
 #include "platform/SystemCalls.h"
 #include "platform/ThreadSanitizer.h"
 #include "search/StopToken.h"
@@ -14,14 +18,20 @@
 
 namespace {
 
-// How every plain file is opened: as FileOpener::OpenPlain opens it (a file in a slot is in no
-// table of handles, so nothing for a new program to inherit: O_CLOEXEC is refused there).
-constexpr int kPlainFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-// What one submission holds at most: a linked open and read a file, and reads again.
-constexpr unsigned kEntries = 2 * RingReader::kInFlight;
+// How every plain file is opened: as FileOpener::OpenPlain opens it, with no link anywhere in
+// its path (a file in a slot is in no table of handles, so nothing for a new program to inherit:
+// O_CLOEXEC is refused there).
+open_how PlainOpen() {
+  open_how how{};
+  how.flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return how;
+}
+// What one submission holds at most: for each file a linked open, look and read, and reads again.
+constexpr unsigned kEntries = 4 * RingReader::kInFlight;
 
-enum Op : std::uint64_t { kOpen = 0, kRead = 1 };
-std::uint64_t Tag(std::size_t slot, Op op) { return std::uint64_t(slot) << 1 | op; }
+enum Op : std::uint64_t { kOpen = 0, kRead = 1, kLook = 2 };
+std::uint64_t Tag(std::size_t slot, Op op) { return std::uint64_t(slot) << 2 | op; }
 
 // liburing maps and unmaps rings with system calls of its own, which the thread sanitizer does
 // not see: a ring mapped where an ended one was would look to it like memory two threads share
@@ -80,9 +90,12 @@ std::unique_ptr<RingReader> RingReader::Make() {
   }
   RingMapped();
   if (io_uring_register_files_sparse(ring, kInFlight) < 0) return nullptr;
-  // A real open into a slot tells whether this kernel opens into slots at all.
+  // A real open into a slot tells whether this kernel opens into slots, refusing links, at all.
   io_uring_sqe* sqe = io_uring_get_sqe(ring);
-  io_uring_prep_openat_direct(sqe, AT_FDCWD, "/", O_PATH | O_DIRECTORY, 0, 0);
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  io_uring_prep_openat2_direct(sqe, AT_FDCWD, "/", &how, 0);
   if (!reader->SubmitAndWait(1)) return nullptr;
   io_uring_cqe* cqe = nullptr;
   if (io_uring_peek_cqe(ring, &cqe) != 0 || !cqe) return nullptr;
@@ -110,7 +123,12 @@ bool RingReader::Reap(unsigned count) {
       continue;
     }
     const std::uint64_t tag = io_uring_cqe_get_data64(cqe);
-    (tag & 1 ? got_ : opened_)[tag >> 1] = cqe->res;
+    const std::size_t slot = tag >> 2;
+    switch (Op(tag & 3)) {
+      case kOpen: opened_[slot] = cqe->res; break;
+      case kRead: got_[slot] = cqe->res; break;
+      case kLook: looked_[slot] = cqe->res; break;
+    }
     io_uring_cqe_seen(ring_.get(), cqe);
     ++seen;
   }
@@ -127,21 +145,29 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
   }
   started_ = count;
   // The first read is asked of the page cache alone: a miss tells the disk is cold, and that
-  // file's read goes again, waiting for the disk, with the others that missed.
+  // file's read goes again, waiting for the disk, with the others that missed. Between the open
+  // and the read, a look at what the path names now, for Finish's check (a file in a slot
+  // cannot be looked at by its handle).
+  how_ = PlainOpen();
   for (std::size_t k = 0; k < count; ++k) {
     index_[k] = which[k];
+    const char* path = files[which[k]].path.c_str();
     io_uring_sqe* open = io_uring_get_sqe(ring);
-    io_uring_prep_openat_direct(open, AT_FDCWD, files[which[k]].path.c_str(), kPlainFlags, 0,
-                                unsigned(k));
+    io_uring_prep_openat2_direct(open, AT_FDCWD, path, &how_, unsigned(k));
     open->flags |= IOSQE_IO_LINK;
     io_uring_sqe_set_data64(open, Tag(k, kOpen));
+    io_uring_sqe* look = io_uring_get_sqe(ring);
+    io_uring_prep_statx(look, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                        STATX_TYPE, &looks_[k]);
+    look->flags |= IOSQE_IO_LINK;
+    io_uring_sqe_set_data64(look, Tag(k, kLook));
     io_uring_sqe* read = io_uring_get_sqe(ring);
     io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
     read->flags |= IOSQE_FIXED_FILE;
     read->rw_flags = RWF_NOWAIT;
     io_uring_sqe_set_data64(read, Tag(k, kRead));
   }
-  works_ = SubmitAndWait(unsigned(2 * count)) && Reap(unsigned(2 * count));
+  works_ = SubmitAndWait(unsigned(3 * count)) && Reap(unsigned(3 * count));
   unsigned missed = 0;
   for (std::size_t k = 0; works_ && k < count; ++k) {
     if (opened_[k] < 0 || got_[k] != -EAGAIN) continue;
@@ -155,15 +181,28 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
   if (missed > 0) works_ = SubmitAndWait(missed) && Reap(missed);
 }
 
+std::size_t RingReader::SlotOf(std::size_t index) const {
+  std::size_t k = 0;
+  while (k < started_ && index_[k] != index) ++k;
+  return k;
+}
+
+bool RingReader::Opened(std::size_t index) const {
+  const std::size_t k = SlotOf(index);
+  // Not opened here (gone, a link now, refused), not read, or not what the walk saw (a file
+  // system mounted over a folder since): not read through the ring.
+  return k < started_ && works_ && opened_[k] >= 0 && looked_[k] >= 0 &&
+         (got_[k] >= 0 || got_[k] == -ESPIPE) &&
+         PlainAsWalked(looks_[k].stx_mode,
+                       makedev(looks_[k].stx_dev_major, looks_[k].stx_dev_minor), -1);
+}
+
 FileOutcome RingReader::Finish(const std::vector<ListedFile>& files, std::size_t index,
                                ContentReader& reader, ContentMatcher& matcher,
                                const StopToken& stop) {
-  std::size_t k = 0;
-  while (k < started_ && index_[k] != index) ++k;
-  if (k == started_ || !works_ || opened_[k] < 0 || (got_[k] < 0 && got_[k] != -ESPIPE))
-    // Not opened here (gone, a link now, refused), or not read: the careful way opens it, or
-    // tells why not.
-    return reader.Search(files[index].path, matcher, stop);
+  // The careful way opens a file the ring did not, or tells why not.
+  if (!Opened(index)) return reader.Search(files[index].path, matcher, stop);
+  const std::size_t k = SlotOf(index);
   if (got_[k] == -ESPIPE) return {Verdict::Unreadable, "not a regular file"};  // swapped since
   SlotSource source(*this, unsigned(k));
   ContentEnd end;

@@ -1,12 +1,16 @@
 #pragma once
 // Reads plain files (ListedFile::plain) many at a time through io_uring, so that a tree of small
 // files costs the kernel's work for each file and hardly a system call: for every file of a
-// group the open (into a registered file slot, without following a link, as FileOpener::OpenPlain
-// opens) and the first read are one linked pair, and the group of up to kInFlight files goes to
-// the kernel in one submission, which on a warm tree comes back done. Each file's content is then
-// fed to the matcher (ContentReader), reading on through the ring only where the matcher has
-// not decided. A slot's file is closed by the next open into the slot, or when the ring goes.
-// One per thread.
+// group the open (into a registered file slot, with no link in its path, as
+// FileOpener::OpenPlain opens), a look at what the path names and the first read are one linked
+// chain, and the group of up to kInFlight files goes to the kernel in one submission, which on a
+// warm tree comes back done. Each file's content is then fed to the matcher (ContentReader),
+// reading on through the ring only where the matcher has not decided, once the look has shown
+// what the walk saw (PlainAsWalked). A slot's file is closed by the next open into the slot, or
+// when the ring goes. One per thread.
+#include <linux/openat2.h>
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,9 +42,11 @@ class RingReader {
   // finished are dropped.
   void Start(const std::vector<ListedFile>& files, const std::vector<std::size_t>& which,
              std::size_t firstPiece, ContentReader& reader);
+  // Whether files[index] was started, opened, first read, and looked at as what the walk saw.
+  bool Opened(std::size_t index) const;
   // The outcome for files[index], one of those started: its first piece fed to matcher through
-  // reader's buffer, the rest read through the ring where the matcher has not decided. A file the
-  // ring could not open is opened the careful way by reader, which tells why.
+  // reader's buffer, the rest read through the ring where the matcher has not decided. A file
+  // that is not Opened is opened the careful way by reader, which tells why.
   FileOutcome Finish(const std::vector<ListedFile>& files, std::size_t index,
                      ContentReader& reader, ContentMatcher& matcher, const StopToken& stop);
 
@@ -51,6 +57,8 @@ class RingReader {
   // Submits what is queued and waits for `completions` completions.
   bool SubmitAndWait(unsigned completions);
 
+  // The slot of files[index], or started_ when it was not started.
+  std::size_t SlotOf(std::size_t index) const;
   // Collects `count` completions of what was submitted: the opens' and the reads' results.
   bool Reap(unsigned count);
 
@@ -62,5 +70,8 @@ class RingReader {
   std::size_t index_[kInFlight];
   int opened_[kInFlight];
   int got_[kInFlight];
+  int looked_[kInFlight];
+  struct statx looks_[kInFlight];  // what each path named just after its open
+  open_how how_{};
   std::size_t started_ = 0;
 };

@@ -20,7 +20,8 @@ class FileList;
 class DropWalk {
  public:
   // done, when given, is called on the walk's thread once the walk has ended, unless it was
-  // let go before (Abandon).
+  // let go before (Abandon). Where the system gives no thread for the walk, the drop ends at
+  // once, every path Unreadable with the reason, and done is called here.
   DropWalk(std::vector<std::string> paths, std::shared_ptr<FileList> list,
            FolderReadAheadUse readAhead = FolderReadAheadUse::WhenReadsBlock,
            std::function<void()> done = nullptr);
@@ -37,6 +38,8 @@ class DropWalk {
   // nothing can interrupt) is let go to end on its own, with the state it uses, and false is
   // returned: the list stops growing now, and its done is never called.
   bool Abandon(std::chrono::milliseconds wait);
+  // Walks let go that have not ended yet: each ends on its own.
+  static int WalksLeftRunning();
 
   // The folders that could not be read; complete once the walk has ended.
   std::vector<UnreadableFolder> Unreadable() const;

@@ -1,5 +1,6 @@
 #include "search/walk/FolderRead.h"
 
+#include "platform/LocalDisk.h"
 #include "platform/SystemCalls.h"
 
 #include <linux/magic.h>
@@ -9,42 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
-#include <unordered_map>
-
-namespace {
-
-// A file system whose files end, hold what they say and do nothing when read: one on a block
-// device (major number above 0), or one of the few on anonymous devices that behave the same.
-// procfs, sysfs, tracefs, debugfs, FUSE and network file systems do not count.
-bool OnLocalDisk(dev_t device, int fd) {
-  if (major(device) != 0) return true;
-  static std::mutex mutex;
-  // Never destroyed: a walk let go at the window's closing may still ask while the process ends.
-  static auto& known = *new std::unordered_map<dev_t, bool>;
-  std::lock_guard<std::mutex> lock(mutex);
-  const auto found = known.find(device);
-  if (found != known.end()) return found->second;
-  struct statfs fs;
-  bool local = false;
-  CountSystemCalls();
-  if (fstatfs(fd, &fs) == 0) {
-    switch (fs.f_type) {
-      case TMPFS_MAGIC:
-      case RAMFS_MAGIC:
-      case BTRFS_SUPER_MAGIC:
-      case OVERLAYFS_SUPER_MAGIC:
-        local = true;
-        break;
-      default:
-        break;
-    }
-  }
-  known.emplace(device, local);
-  return local;
-}
-
-}  // namespace
 
 FolderHandle::~FolderHandle() {
   if (fd_ < 0) return;

@@ -2,6 +2,8 @@
 
 #include "platform/ThreadWaits.h"
 
+#include <system_error>
+
 namespace {
 
 // Read-ahead goes this deep below the dropped folder; deeper, the walk reads alone (each
@@ -12,7 +14,12 @@ constexpr std::size_t kDeepest = 48;
 
 FolderReadAhead::FolderReadAhead(unsigned threads, std::size_t window, std::size_t handles)
     : window_(window), handles_(handles) {
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  // A thread the system will not give is one fewer: with none, the walk reads every folder
+  // itself (Take reads a folder no thread has begun).
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 FolderReadAhead::~FolderReadAhead() {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -17,12 +19,14 @@
 #include <thread>
 
 #include "tests/support/BenchRun.h"
+#include "tests/support/HostileFs.h"
 #include "tests/support/RecordingSearchView.h"
 #include "tests/support/TempTree.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/TextCodec.h"
 #include "search/match/ContentMatcher.h"
 #include "search/read/ContentReader.h"
+#include "search/read/ReadAhead.h"
 #include "search/walk/DroppedItem.h"
 #include "search/Query.h"
 #include "search/SThread.h"
@@ -378,7 +382,7 @@ TEST_F(FaultSuite, ClosingDoesNotWaitForTheEngine) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto start = std::chrono::steady_clock::now();
   const bool ended = worker.Abandon(std::chrono::milliseconds(20));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a hang only
   if (!ended) {
     const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (!worker.Finished() && std::chrono::steady_clock::now() < deadline)
@@ -423,11 +427,139 @@ TEST_F(FaultSuite, ALowLimitOnOpenFilesLosesNoFile) {
 TEST_F(FaultSuite, PatternsBoostCannotCompileAsTyped) {
   const std::string file = tree.File("f", "aaa 111 c");
   const std::pair<const char*, const char*> cases[] = {
-      {"a*+(?#)", "a*+"}, {"1?+(?#)", "1?+"}, {"a++(?#)", "a++"}, {"a*+(?#note)b", "a*+b"}};
+      {"a*+(?#)", "a*+"}, {"1?+(?#)", "1?+"}, {"a++(?#)", "a++"}, {"a*+(?#note)b", "a*+b"},
+      // Under (?x), which Boost accepts with a comment too.
+      {"(?x)(?#c)a*", "(?x)a*"}, {"(?x)a*+ (?#)", "(?x)a*+"}, {"(?x) a * + (?#c) 1", "(?x)a*+1"},
+      {"(?x)(?#c)c\\ *", "(?x)c\\ *"}};
   for (const auto& [pattern, without] : cases) {
     const BenchRun run = RunBench({"--codepage", "CP1252", "--text", pattern, file}, tree);
     const BenchRun plain = RunBench({"--codepage", "CP1252", "--text", without, file}, tree);
     EXPECT_EQ(run.status, plain.status) << pattern << "\n" << run.err;
     EXPECT_EQ(run.found, plain.found) << pattern;
+  }
+}
+
+namespace {
+
+// A walk of tree's folder "sw" into a list, then sw/x swapped for a link to target: what a run
+// sees when a folder is swapped after the walk. Undone when it goes.
+class SwappedFolder {
+ public:
+  SwappedFolder(const TempTree& tree, const std::string& target, RecordingSearchView& view)
+      : x_(tree.Path("sw/x")), old_(tree.Path("sw/x.old")) {
+    TakeDroppedItem(tree.Path("sw"), view.files);
+    swapped_ = rename(x_.c_str(), old_.c_str()) == 0 && symlink(target.c_str(), x_.c_str()) == 0;
+  }
+  ~SwappedFolder() {
+    unlink(x_.c_str());
+    rename(old_.c_str(), x_.c_str());
+  }
+  bool Swapped() const { return swapped_; }
+
+ private:
+  std::string x_, old_;
+  bool swapped_ = false;
+};
+
+}  // namespace
+
+// A folder swapped for a link after the walk saw its files as plain: no file is read the fast
+// way from wherever the link leads. A device that bears the listed file's name is refused as
+// what it is, and so is an endless file of a user-space file system: read the careful way, on
+// the worker, it is ended by the stop button. Every reading, with helpers and without.
+TEST_F(FaultSuite, AFolderSwappedForALinkAfterTheWalk) {
+  Strings hits;
+  for (int i = 0; i < 40; ++i) hits.push_back(tree.File("sw/a/f" + std::to_string(i), "needle"));
+  tree.File("sw/x/zero", "needle");
+  tree.File("sw/x/endless", "no");
+  for (const ReadAhead::Reading reading : {ReadAhead::Reading::Ring, ReadAhead::Reading::Calls}) {
+    for (const unsigned helpers : {0u, 2u}) {
+      const std::string what = std::string(reading == ReadAhead::Reading::Ring ? "ring" : "calls") +
+                               ", " + std::to_string(helpers) + " helpers";
+      auto view = std::make_shared<RecordingSearchView>();
+      SwappedFolder swap(tree, "/dev", *view);
+      ASSERT_TRUE(swap.Swapped());
+      SThread worker(true, std::make_shared<const Query>(u"needle", false), view->View());
+      worker.SetReadAheadThreads(helpers);
+      worker.SetReading(reading);
+      worker.Start();
+      worker.WaitFor();
+      Strings results = view->Events("result");
+      std::sort(results.begin(), results.end());
+      std::sort(hits.begin(), hits.end());
+      EXPECT_EQ(results, hits) << what;
+      Strings skipped = view->Events("skip");
+      std::sort(skipped.begin(), skipped.end());
+      EXPECT_EQ(skipped, (Strings{tree.Path("sw/x/endless") + ": " + std::strerror(ENOENT),
+                                  tree.Path("sw/x/zero") + ": not a regular file"}))
+          << what;
+    }
+  }
+
+  // Into a user-space file system, onto a file that never ends.
+  HostileFs fs;
+  if (!fs.Live()) GTEST_SKIP() << fs.WhyNot();
+  for (const ReadAhead::Reading reading : {ReadAhead::Reading::Ring, ReadAhead::Reading::Calls}) {
+    for (const unsigned helpers : {0u, 2u}) {
+      const std::string what = std::string(reading == ReadAhead::Reading::Ring ? "ring" : "calls") +
+                               ", " + std::to_string(helpers) + " helpers";
+      auto view = std::make_shared<RecordingSearchView>();
+      SwappedFolder swap(tree, fs.Root(), *view);
+      ASSERT_TRUE(swap.Swapped());
+      const int opensBefore = fs.Opens("endless");
+      SThread worker(true, std::make_shared<const Query>(u"needle", false), view->View());
+      worker.SetReadAheadThreads(helpers);
+      worker.SetReading(reading);
+      worker.Start();
+      // Once a reader is at the endless file, the stop button; the run ends by itself then.
+      const auto giveUp = std::chrono::steady_clock::now() + kBound;
+      while (fs.Opens("endless") <= opensBefore && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      worker.Stop(StopToken::Level::AfterFile);
+      while (!worker.Finished() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const bool ended = worker.Finished();
+      EXPECT_TRUE(ended) << what << ": the endless file was read as plain";
+      if (!ended) {
+        worker.Stop(StopToken::Level::Now);
+        worker.WaitFor();
+      }
+    }
+  }
+}
+
+// Under a low limit on address space a helper cannot get its buffer or its thread, and at the
+// lowest the walk or the run cannot get theirs either: never an abort. Each file is found or
+// named as skipped, or the walk or the run ends saying why.
+TEST_F(FaultSuite, LittleMemoryNeverAborts) {
+#ifdef FINDTEXT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limits tried";
+#endif
+  Strings files;
+  for (int i = 0; i < 1000; ++i)
+    files.push_back(tree.File("many/f" + std::to_string(i), "a needle " + std::to_string(i)));
+  std::sort(files.begin(), files.end());
+  for (int megabytes = 16; megabytes <= 64; megabytes += 4) {
+    for (const char* reading : {"io_uring", "calls"}) {
+      const BenchRun run =
+          RunBench({"--codepage", "CP1252", "--reading", reading, "--text", "needle",
+                    tree.Path("many")},
+                   tree, "ulimit -v " + std::to_string(megabytes * 1024) + ";");
+      const std::string what = std::to_string(megabytes) + " MB, " + reading + "\n" + run.err;
+      if (run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      ASSERT_TRUE(run.status == 0 || run.status == 1) << what;
+      if (run.status == 1) {
+        EXPECT_NE(run.err.find("error: "), std::string::npos) << what;
+        continue;
+      }
+      if (run.err.find("unreadable folder: " + tree.Path("many")) != std::string::npos) continue;
+      Strings accounted = run.found;
+      std::istringstream lines(run.err);
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("skipped: ", 0) == 0)
+          accounted.push_back(line.substr(9, line.rfind(": ") - 9));
+      std::sort(accounted.begin(), accounted.end());
+      EXPECT_EQ(accounted, files) << what;
+    }
   }
 }

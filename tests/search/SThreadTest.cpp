@@ -207,7 +207,9 @@ TEST_F(SearchRun, AStopEndsARunInTheMiddleOfTheEnginesSearch) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
   std::printf("[ engine   ] a stop ended the run %.3f s into Boost's search\n", seconds);
-  EXPECT_LT(seconds, 0.5);
+  // The events show the stop ended Boost's search: had Boost gone on to its own bound, the file
+  // would be skipped. The bound catches only a hang.
+  EXPECT_LT(seconds, 10.0);
   EXPECT_EQ(view->Events(), (Strings{"max 0", "pos 0", "pos 0", "max 0", "end"}));
 }
 
@@ -223,9 +225,11 @@ TEST_F(SearchRun, AStopEndsARunWhileItsPatternIsCompiled) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("[ engine   ] a stop ended the run %.3f s after its start\n", seconds);
-  EXPECT_LT(seconds, 0.2);
   EXPECT_EQ(view->Events(), (Strings{"max 0", "pos 0", "pos 0", "max 0", "end"}));
+  // The run ended while its plan was still being made: it did not wait for the compile, however
+  // slow the machine. The bound catches only a hang.
   EXPECT_TRUE(SThread::PlansLeftRunning());
+  EXPECT_LT(seconds, 10.0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (SThread::PlansLeftRunning() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

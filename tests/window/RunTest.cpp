@@ -218,8 +218,8 @@ TEST_F(RunTest, ClosingDuringARunEndsItAtOnce) {
   form->close();
   const qint64 ms = closing.elapsed();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(form->Searching());  // the worker left its file and ended
-  EXPECT_FALSE(form->WorkerLeftRunning());
+  EXPECT_FALSE(form->Searching());  // the worker left its file, and ended or was let go
+  EXPECT_TRUE(WaitForWhatWasLetGo());
   RecordProperty("close_ms", static_cast<int>(ms));
   QTest::qWait(50);
   EXPECT_TRUE(boxes.empty());

@@ -51,7 +51,7 @@ TEST_F(UserActionStress, EveryRunEndsIdleWhateverTheUserDoes) {
       case Action::Close: {
         form->close();
         EXPECT_FALSE(form->Searching());
-        EXPECT_FALSE(form->WorkerLeftRunning());
+        EXPECT_TRUE(WaitForWhatWasLetGo());
         form = std::make_unique<TForm1>();
         form->show();
         continue;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "search/SThread.h"
+#include "search/walk/DropWalk.h"
 #include "ui/PathUrl.h"
 
 namespace {
@@ -84,6 +86,13 @@ void WindowTest::Start(const QString& text) {
 
 bool WindowTest::WaitFor(const std::function<bool()>& condition) {
   return QTest::qWaitFor(condition, kTimeoutMs);
+}
+
+bool WindowTest::WaitForWhatWasLetGo() {
+  return WaitFor([] {
+    return SThread::RunsLeftRunning() == 0 && !SThread::PlansLeftRunning() &&
+           DropWalk::WalksLeftRunning() == 0;
+  });
 }
 
 bool WindowTest::WaitForRunEnd() {

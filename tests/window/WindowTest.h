@@ -52,6 +52,10 @@ class WindowTest : public ::testing::Test {
   // Waits (events processed) until the run's worker has ended and the window has ended the run.
   bool WaitForRunEnd();
   bool WaitFor(const std::function<bool()>& condition);
+  // Waits for the runs, plans and walks a close let go to end on their own. A close waits a
+  // bounded time for them, then lets them go (the process would end with them): on a loaded
+  // machine any of them may be let go, but none may hang.
+  bool WaitForWhatWasLetGo();
 
   static std::vector<std::string> Items(const FileListModel* model);
   std::vector<std::string> ListA() const { return Items(form->LISTAItems()); }

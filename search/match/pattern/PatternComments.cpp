@@ -1,7 +1,6 @@
 #include "search/match/pattern/PatternComments.h"
 
 #include <cstring>
-#include <stdexcept>
 
 namespace {
 
@@ -29,14 +28,14 @@ std::size_t BracketListEnd(const std::string& p, std::size_t at) {
   return std::string::npos;
 }
 
-// Whether a group at p[at] ("(?" and mode letters) turns on (?x).
-bool TurnsOnExtended(const std::string& p, std::size_t at) {
-  if (p.compare(at, 2, "(?") != 0) return false;
-  for (std::size_t j = at + 2; j < p.size(); ++j) {
-    if (p[j] == 'x') return true;
-    if (!std::strchr("imsn", p[j])) return false;  // "-" turns off what follows
-  }
-  return false;
+// White space, which under (?x) may stand between a repeat and its "+" and between a
+// possessive repeat and the comments Boost loops on.
+bool IsSpace(char c) { return c != 0 && std::strchr(" \t\n\v\f\r", c) != nullptr; }
+
+// The byte before p[at] that is not white space, or 0.
+char BeforeSpaces(const std::string& p, std::size_t at) {
+  while (at > 0 && IsSpace(p[at - 1])) --at;
+  return at > 0 ? p[at - 1] : 0;
 }
 
 }  // namespace
@@ -69,10 +68,6 @@ std::string WithoutHangingComments(const std::string& p) {
       possessive = false;
       continue;
     }
-    if (TurnsOnExtended(p, i))
-      throw std::runtime_error(
-          "a pattern with (?x) and a (?#...) comment cannot be given to this Boost.Regex, which "
-          "may never finish compiling it");
     if (p.compare(i, 3, "(?#") == 0) {
       const std::size_t close = p.find(')', i + 3);
       if (close == std::string::npos) return p;  // unclosed: Boost rejects it
@@ -86,8 +81,12 @@ std::string WithoutHangingComments(const std::string& p) {
       possessive = false;
       continue;
     }
-    possessive = c == '+' && i > 0 && (p[i - 1] == '*' || p[i - 1] == '+' || p[i - 1] == '?' ||
-                                       p[i - 1] == '}');
+    // White space keeps what came before: under (?x) Boost skips it there. Taken so without
+    // (?x) too, a comment may be left out that Boost would have compiled; it means nothing.
+    if (!IsSpace(c)) {
+      const char before = BeforeSpaces(p, i);
+      possessive = c == '+' && (before == '*' || before == '+' || before == '?' || before == '}');
+    }
     out += c;
     ++i;
   }

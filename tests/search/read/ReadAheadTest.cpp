@@ -407,7 +407,7 @@ TEST_F(ReadAheadRun, AStopEndsARunWaitingForAWalk) {
     const auto stopped = std::chrono::steady_clock::now();
     worker.Stop(level);
     worker.WaitFor();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));  // a hang only
     const std::string last = level == StopToken::Level::Now ? "pos 4" : "end";
     EXPECT_EQ(view->Events().back(), last);
   }

@@ -47,13 +47,21 @@ TEST(PatternComments, LeftOutAfterAPossessiveRepeatOnly) {
       {"\\Qa*+(?#)\\E", "\\Qa*+(?#)\\E"},  // quoted
       {"a*+(?#", "a*+(?#"},            // unclosed: Boost rejects it
       {"plain", "plain"},
+      // Under (?x) white space may stand between, and before the "+" of a possessive repeat.
+      {"(?x)a*+ (?#)", "(?x)a*+ "},
+      {"(?ix)a*+(?#)", "(?ix)a*+"},
+      {"(?x)a* + (?#c) b", "(?x)a* +  b"},
+      {"(?x)a*+(?#c)\n(?#d)b", "(?x)a*+\nb"},
+      {"(?x)a*+ #x\n(?#c)b", "(?x)a*+ #x\n(?#c)b"},  // a # comment between: Boost ends
+      {"(?x)(?#c)a*", "(?x)(?#c)a*"},
+      // Boost's own test of comments under (?x): no possessive repeat, given as typed.
+      {"(?x)   ^    a   (?# begins with a)  b\\sc (?# then b c) $ (?# then end)",
+       "(?x)   ^    a   (?# begins with a)  b\\sc (?# then b c) $ (?# then end)"},
+      {"a*+ (?#c)b", "a*+ b"},  // without (?x) the space is literal, and the comment nothing
   };
   for (const Case& c : cases) {
     const std::string given = WithoutHangingComments(c.typed);
     EXPECT_EQ(given, c.given) << c.typed;
     EXPECT_TRUE(BoostFinishesCompiling(given)) << c.typed;
   }
-  // Under (?x) white space and # comments may stand between: refused, with a message.
-  for (const char* typed : {"(?x)a*+ (?#)", "(?ix)a*+(?#)"})
-    EXPECT_THROW(WithoutHangingComments(typed), std::runtime_error) << typed;
 }

@@ -13,7 +13,10 @@ case ${1:-} in
   "") ;;
   *) echo "usage: package.sh [--source]" >&2; exit 2 ;;
 esac
+# Without the tests, their build dependencies (<!nocheck> in debian/control) are not needed either.
+profile=()
 if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then
+  profile=(-Pnocheck)
   bash "$root/scripts/install-deps.sh" debhelper dpkg-dev
 else
   bash "$root/scripts/install-deps.sh" --tests debhelper dpkg-dev
@@ -26,8 +29,8 @@ rm -rf "$tree" "$dir"/findtext[_-]*
 mkdir "$tree"
 tar -C "$root" --exclude='./build*' --exclude=./.git --exclude='./obj-*' -c . | tar -x -C "$tree"
 log="$dir/dpkg-buildpackage.log"
-echo "dpkg-buildpackage -us -uc ${binary_only[*]} in $tree (log: $log)" >&2
-(cd "$tree" && dpkg-buildpackage -us -uc "${binary_only[@]}") >"$log" 2>&1 ||
+echo "dpkg-buildpackage -us -uc ${binary_only[*]} ${profile[*]} in $tree (log: $log)" >&2
+(cd "$tree" && dpkg-buildpackage -us -uc "${binary_only[@]}" "${profile[@]}") >"$log" 2>&1 ||
   { tail -n 60 "$log" >&2; echo "dpkg-buildpackage failed; its log: $log" >&2; exit 1; }
 # What the tests skipped and why, where they ran.
 awk '/^skipped tests, and why:/ { on = 1; print; next } on && /^  / { print; next } { on = 0 }' \

@@ -5,15 +5,15 @@
 # desktop entry and the AppStream metadata validate without a remark, the file list and the fields
 # are what they should be, the version and dates agree with debian/changelog, the web page is
 # named exactly where debian/control names one, a second build of the same tree in another folder
-# gives the same bytes, and the package installs, starts and purges in a scratch root through
-# dpkg --root. Needs no network.
+# gives the same bytes, and the package installs, starts, passes its autopkgtest (debian/tests)
+# and purges in a scratch root through dpkg --root. Needs no network.
 #
 # The builds skip the tests (DEB_BUILD_OPTIONS=nocheck): the test command's first stages have run
 # the same suite on the same tree. DEB_BUILD_OPTIONS set, even empty, is used instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
-bash "$root/scripts/install-deps.sh" lintian desktop-file-utils appstream
+bash "$root/scripts/install-deps.sh" lintian desktop-file-utils appstream xclip
 out="$root/build-package"
 bash "$root/scripts/package.sh" --source >/dev/null
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
@@ -176,6 +176,11 @@ if [[ $status -ne 124 ]]; then
   fail "the installed program ended with status $status instead of running"
 fi
 echo "the installed program starts"
+# The autopkgtest, on the installed program: on Xvfb it takes a dragged folder and finds a file.
+(cd "$root" && AUTOPKGTEST_TMP="$scratch/autopkgtest" FINDTEXT="$fsroot/usr/bin/findtext" \
+  sh debian/tests/finds-a-file) >"$scratch/autopkgtest.log" 2>&1 ||
+  { cat "$scratch/autopkgtest.log" >&2; fail "debian/tests/finds-a-file failed"; }
+echo "debian/tests/finds-a-file: $(tail -n 1 "$scratch/autopkgtest.log")"
 
 "${dpkg[@]}" --purge findtext >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; exit 1; }
 left=$(cd "$fsroot" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \

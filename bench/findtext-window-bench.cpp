@@ -146,9 +146,27 @@ int Usage() {
   return 2;
 }
 
+// Qt aborts where it finds no display; without one the benchmark says what it needs instead.
+bool HasDisplay(int argc, char** argv) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  if (!HasDisplay(argc, argv)) {
+    std::fprintf(stderr,
+                 "findtext-window-bench: no display: run it in a desktop session, under "
+                 "xvfb-run -a, or offscreen with QT_QPA_PLATFORM=offscreen\n");
+    return 2;
+  }
   FindTextApplication application(argc, argv);
   bool utf8 = false;
   bool haveText = false;

@@ -6,23 +6,39 @@
 # With --commands, in a second fresh root, the README's start command: without a display it stops
 # before installing anything, as a user without sudo it says what to run as root, as root it
 # installs, builds and starts the program. With --test-command also the README's test command, as
-# root (it takes half an hour or more). Needs root (chroot) and the network; not part of the test
-# command. ROOT_DIR keeps the fresh root for another try.
+# root (it takes half an hour or more).
+#
+# With --source-build instead, the source package is built as a distribution builds it: in a fresh
+# root holding only build-essential and the Build-Depends debian/control declares (apt-get
+# build-dep), by a user who is not root, with dpkg-buildpackage; the tests run unless
+# DEB_BUILD_OPTIONS holds nocheck (then the <!nocheck> packages are not installed). Each
+# --without PACKAGE then builds again in another fresh root with PACKAGE taken out of
+# debian/control, and passes only when that build fails: the root holds nothing undeclared.
+#
+# Needs root (chroot) and the network; not part of the test command. ROOT_DIR keeps the fresh root
+# for another try.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-commands=false test_command=false
-for arg in "$@"; do
-  case $arg in
+commands=false test_command=false source_build=false without=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
     --commands) commands=true ;;
     --test-command) commands=true test_command=true ;;
-    *) echo "usage: check-fresh-install.sh [--commands] [--test-command]" >&2; exit 2 ;;
+    --source-build) source_build=true ;;
+    --without) without+=("${2:?--without needs a package}"); shift ;;
+    *) echo "usage: check-fresh-install.sh [--commands] [--test-command]" >&2
+       echo "       check-fresh-install.sh --source-build [--without PACKAGE]..." >&2; exit 2 ;;
   esac
+  shift
 done
 [[ $(id -u) -eq 0 ]] || { echo "needs root (debootstrap and chroot)" >&2; exit 1; }
 bash "$root/scripts/install-deps.sh" debootstrap
-bash "$root/scripts/package.sh" >/dev/null
-deb=$(ls "$root"/build-package/findtext_*.deb)
 id=org.example.findtext
+if ! $source_build; then
+  # The package installed below is built here without its tests, which the test command runs.
+  DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck} bash "$root/scripts/package.sh" >/dev/null
+  deb=$(ls "$root"/build-package/findtext_*_amd64.deb)
+fi
 
 base=${ROOT_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/findtext-root.XXXXXX")}
 mirror=$(sed -n 's|^URIs: *\(.*debian\)/*$|\1|p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
@@ -55,6 +71,69 @@ fresh_copy() {
 }
 in_root() { chroot "$target" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 as_tester() { chroot --userspec=tester:tester "$target" env -i PATH=/usr/bin:/bin HOME=/home/tester "$@"; }
+
+# The source package, built from the tree, in a fresh root with build-essential and what
+# debian/control declares, less the packages named: it prints the build's last lines and
+# returns dpkg-buildpackage's status.
+build_in_root() {
+  local name=$1; shift
+  fresh_copy "$name"
+  in_root apt-get update -qq >>"$log" 2>&1
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    build-essential >>"$log" 2>&1 || { tail -n 30 "$log" >&2; exit 1; }
+  mkdir "$target/home/tester/src"
+  cp "$source_dir"/findtext_* "$target/home/tester/src/"
+  chroot "$target" chown -R tester:tester /home/tester/src
+  as_tester sh -c "cd ~/src && dpkg-source -x findtext_$version.dsc" >>"$log" 2>&1
+  local tree="$target/home/tester/src/findtext-$version" package
+  for package in "$@"; do
+    grep -q "^ *$package\( <!nocheck>\)\?,\$" "$tree/debian/control" ||
+      { echo "debian/control declares no $package" >&2; exit 1; }
+    sed -i "/^ *$package\( <!nocheck>\)\?,\$/d" "$tree/debian/control"
+  done
+  local profile=()
+  [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] && profile=(-P nocheck)
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends \
+    "${profile[@]}" "/home/tester/src/findtext-$version" >>"$log" 2>&1 ||
+    { tail -n 30 "$log" >&2; exit 1; }
+  echo "  $(in_root dpkg-query -W -f='${Package}\n' | wc -l) packages in the root;" \
+       "building as tester with DEB_BUILD_OPTIONS='${DEB_BUILD_OPTIONS:-}'"
+  local status=0 started=$SECONDS
+  as_tester env DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-}" \
+    sh -c "cd ~/src/findtext-$version && dpkg-buildpackage -us -uc ${profile:+--build-profiles=nocheck}" \
+    >"$target.build.log" 2>&1 ||
+    status=$?
+  echo "  dpkg-buildpackage: exit status $status after $(( (SECONDS - started) / 60 )) min;" \
+       "its last lines ($target.build.log):"
+  tail -n 12 "$target.build.log" | sed 's/^/    /'
+  return "$status"
+}
+
+if $source_build; then
+  version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+  source_dir=$(mktemp -d "${TMPDIR:-/tmp}/findtext-source.XXXXXX")
+  mkdir "$source_dir/findtext-$version"
+  tar -C "$root" --exclude='./build*' --exclude=./.git --exclude='./obj-*' -c . |
+    tar -x -C "$source_dir/findtext-$version"
+  (cd "$source_dir" && dpkg-source -b "findtext-$version") >/dev/null
+  echo "source package: $(cd "$source_dir" && ls findtext_*)"
+  echo "build in a fresh root with build-essential and debian/control's Build-Depends:"
+  build_in_root source-build || { echo "the build failed" >&2; exit 1; }
+  ls "$target/home/tester/src"/findtext_*.deb | sed 's|.*/|  built: |'
+  unmount
+  rm -rf --one-file-system "$target"
+  for package in "${without[@]}"; do
+    echo "build again without $package in debian/control:"
+    if build_in_root "without-$package" "$package"; then
+      echo "the build passed without $package: debian/control declares it needlessly" >&2; exit 1
+    fi
+    echo "  failed without $package, as it should"
+    unmount
+    rm -rf --one-file-system "$target"
+  done
+  rm -rf "$source_dir"
+  exit 0
+fi
 
 fresh_copy package
 in_root apt-get update -qq >>"$log" 2>&1

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it: lintian shows no tag at all (pedantic and informational
-# ones included), the desktop entry and the AppStream metadata validate without a remark, the file
-# list and the fields are what they should be, the metadata names the project's web page exactly
-# when there is one, a second build of the same tree in another folder gives the same bytes, and
-# the package installs, starts and purges in a scratch root through dpkg --root. Needs no network.
+# Builds the source package and the binary package from debian/ with dpkg-buildpackage, as a
+# distribution builds them, and checks them: lintian shows no tag at all on the .dsc, the .changes
+# and the .deb (pedantic, informational and experimental ones included, nothing overridden), the
+# desktop entry and the AppStream metadata validate without a remark, the file list and the fields
+# are what they should be, the version and dates agree with debian/changelog, the web page is
+# named exactly where debian/control names one, a second build of the same tree in another folder
+# gives the same bytes, and the package installs, starts, passes its autopkgtest (debian/tests)
+# and purges in a scratch root through dpkg --root. Needs no network.
+#
+# The builds skip the tests (DEB_BUILD_OPTIONS=nocheck): the test command's first stages have run
+# the same suite on the same tree. DEB_BUILD_OPTIONS set, even empty, is used instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh" lintian desktop-file-utils appstream
-bash "$root/scripts/package.sh" >/dev/null
-deb=$(ls "$root"/build-package/findtext_*.deb)
-echo "package: $deb ($(stat -c %s "$deb") bytes)"
+export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
+bash "$root/scripts/install-deps.sh" lintian desktop-file-utils appstream xclip
+out="$root/build-package"
+bash "$root/scripts/package.sh" --source >/dev/null
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+deb="$out/findtext_${version}_amd64.deb"
+echo "package: $deb ($(stat -c %s "$deb") bytes), DEB_BUILD_OPTIONS=$DEB_BUILD_OPTIONS"
 id=org.example.findtext
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/findtext-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$*" >&2; exit 1; }
-setting() { sed -n "s/^$1:STRING=//p" "$2/CMakeCache.txt"; }
+field() { sed -n "s/^$1: *//p" "$2"; }
 
 # Every tag lintian knows, overridden ones included, fails, and so does lintian failing to run.
 check_lintian() {
@@ -24,38 +33,22 @@ check_lintian() {
            --fail-on error,warning,info,pedantic,experimental,override "$1" 2>"$scratch/lintian.err") ||
     status=$?
   [[ -z "$tags" && $status -eq 0 ]] ||
-    { echo "$tags" >&2; cat "$scratch/lintian.err" >&2; fail "lintian: tags on $(basename "$1")"; }
+    { echo "$tags" >&2; grep -v 'running with root privileges' "$scratch/lintian.err" >&2
+      fail "lintian: tags on $(basename "$1")"; }
+  echo "lintian -I -E --pedantic $(basename "$1"): no tags"
 }
 
 # AppStream's validators print a single line of success, or their remarks.
 check_appstream() {
-  local out
-  out=$(appstreamcli "$@" 2>&1) || { echo "$out" >&2; fail "appstreamcli $1 failed"; }
-  [[ $(echo "$out" | sed '/^$/d; s/^[^A-Za-z]* //') == "Validation was successful." ]] ||
-    { echo "$out" >&2; fail "appstreamcli $1 has remarks"; }
+  local output
+  output=$(appstreamcli "$@" 2>&1) || { echo "$output" >&2; fail "appstreamcli $1 failed"; }
+  [[ $(echo "$output" | sed '/^$/d; s/^[^A-Za-z]* //') == "Validation was successful." ]] ||
+    { echo "$output" >&2; fail "appstreamcli $1 has remarks"; }
 }
 
-# The web page, where one is set, is the control file's Homepage, the copyright's Source and the
-# metadata's url, and serves the screenshot; where none is set, none of them is there.
-check_home() {
-  local deb=$1 home=$2 tree="$scratch/tree"
-  rm -rf "$tree" && dpkg-deb -x "$deb" "$tree"
-  local metainfo="$tree/usr/share/metainfo/$id.metainfo.xml"
-  local found=("$(dpkg-deb -f "$deb" Homepage)"
-               "$(sed -n 's/^Source: //p' "$tree/usr/share/doc/findtext/copyright")"
-               "$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")"
-               "$(sed -n 's|.*<image>\(.*\)/screenshots/findtext-window.png</image>.*|\1|p' "$metainfo")")
-  for value in "${found[@]}"; do
-    [[ "$value" == "$home" ]] || fail "web page '$home' but Homepage, Source, url, screenshot: ${found[*]}"
-  done
-  if [[ -z "$home" ]] && grep -q '<screenshot' "$metainfo"; then fail "a screenshot without a web page"; fi
-  check_lintian "$deb"
-  check_appstream validate --pedantic --no-net "$metainfo"
-  echo "web page '${home:-none}': named exactly where it belongs, lintian and appstream silent"
-}
-
-check_lintian "$deb"
-echo "lintian -I -E --pedantic: no tags"
+for file in "$out/findtext_$version.dsc" "$out/findtext_${version}_amd64.changes" "$deb"; do
+  check_lintian "$file"
+done
 
 # What the package holds, files only, against what a desktop and Debian expect of it.
 expected="/usr/bin/findtext
@@ -78,33 +71,76 @@ if [[ "$files" != "$expected" ]]; then
   diff <(echo "$expected") <(echo "$files") >&2 || true
   fail "the package does not hold the expected files (< expected, > found)"
 fi
-for field in 'Section: utils' 'Recommends: xdg-utils, fonts-wqy-microhei, qt6-wayland' \
-             "Maintainer: $(setting FINDTEXT_MAINTAINER "$root/build-package")"; do
-  dpkg-deb -f "$deb" | grep -qxF "$field" || fail "control lacks '$field'"
+for line in 'Section: utils' 'Recommends: xdg-utils, fonts-wqy-microhei, qt6-wayland' \
+            "Maintainer: $(field Maintainer "$root/debian/control")" "Version: $version"; do
+  dpkg-deb -f "$deb" | grep -qxF "$line" || fail "control lacks '$line'"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks Qt"
 # Debian's descriptions are in English, which is ASCII here.
 dpkg-deb -f "$deb" Description | LC_ALL=C grep -q '[^ -~]' && fail "the Description is not plain English"
-grep -q "<project_license>MIT</project_license>" <(dpkg-deb --fsys-tarfile "$deb" |
-  tar -xO "./usr/share/metainfo/$id.metainfo.xml") || fail "the metadata names no MIT licence"
+tree="$scratch/tree"
+dpkg-deb -x "$deb" "$tree"
+metainfo="$tree/usr/share/metainfo/$id.metainfo.xml"
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the metadata names no MIT licence"
+# The copyright file is debian/copyright, whose licence text is LICENSE's.
+cmp -s "$tree/usr/share/doc/findtext/copyright" "$root/debian/copyright" ||
+  fail "the package's copyright file is not debian/copyright"
+diff <(sed -n '/^Permission/,$p' "$root/LICENSE") \
+     <(sed -n '/^License: MIT$/,$p' "$root/debian/copyright" | sed -n '/^ Permission/,$p' |
+       sed 's/^ //; s/^\.$//') >&2 || fail "debian/copyright's licence text is not LICENSE's"
+# The version and date are debian/changelog's latest entry's, in the package, the metadata and the
+# manual page.
+date=$(date -u -d "@$(dpkg-parsechangelog -l "$root/debian/changelog" -S Timestamp)" +%F)
+grep -q "<release version=\"$version\" date=\"$date\"/>" "$metainfo" ||
+  fail "the metadata's release is not debian/changelog's $version of $date"
+zcat "$tree/usr/share/man/man1/findtext.1.gz" | head -n 1 |
+  grep -q "\"$(date -u -d "$date" '+%B %Y')\" \"findtext $version\"" ||
+  fail "the manual page's version or date is not debian/changelog's"
+echo "files, fields, copyright, version $version and date $date: as expected"
 
-# Two builds of one tree, the second from nothing in another folder with the same settings, are the
-# same bytes.
-home=$(setting FINDTEXT_HOMEPAGE "$root/build-package")
-again="$scratch/build"
-BUILD_DIR="$again" bash "$root/scripts/package.sh" \
-  -DFINDTEXT_MAINTAINER="$(setting FINDTEXT_MAINTAINER "$root/build-package")" \
-  -DFINDTEXT_HOMEPAGE="$home" >/dev/null
-cmp "$deb" "$again"/findtext_*.deb ||
-  fail "two builds of the package differ (where build-package/ was built from an older tree, its" \
-       "generated files may be stale: remove it and try again)"
-echo "built again in another folder: the same $(stat -c %s "$deb") bytes"
-
-# The web page, as set and the other way round (set where it is not, and the reverse).
-check_home "$deb" "$home"
+# The web page: debian/control's Homepage, where there is one, is the copyright's Source, the
+# metadata's url, and serves the screenshot; where there is none, none of them is there.
+check_home() {
+  local control=$1 copyright=$2 metainfo=$3 home=$4
+  local found=("$control" "$(field Source "$copyright")"
+               "$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")"
+               "$(sed -n 's|.*<image>\(.*\)/screenshots/findtext-window.png</image>.*|\1|p' "$metainfo")")
+  for value in "${found[@]}"; do
+    [[ "$value" == "$home" ]] ||
+      fail "web page '$home' but Homepage, Source, url, screenshot: ${found[*]}"
+  done
+  if [[ -z "$home" ]] && grep -q '<screenshot' "$metainfo"; then fail "a screenshot without a web page"; fi
+  check_appstream validate --pedantic --no-net "$metainfo"
+  echo "web page '${home:-none}': named exactly where it belongs, appstream silent"
+}
+home=$(field Homepage "$root/debian/control")
+check_home "$(dpkg-deb -f "$deb" Homepage)" "$tree/usr/share/doc/findtext/copyright" "$metainfo" "$home"
+# The other way round, in a copy of the tree: debian/rules hands the web page to CMake, whose
+# configuring writes the metadata, so configuring is enough to see it.
 other=$([[ -n "$home" ]] || echo https://example.org/findtext)
-BUILD_DIR="$again" bash "$root/scripts/package.sh" -DFINDTEXT_HOMEPAGE="$other" >/dev/null
-check_home "$(ls "$again"/findtext_*.deb)" "$other"
+copy="$scratch/other"
+mkdir "$copy"
+tar -C "$root" --exclude='./build*' --exclude=./.git --exclude='./obj-*' -c . | tar -x -C "$copy"
+sed -i '/^Homepage:/d' "$copy/debian/control"
+sed -i '/^Source:/d' "$copy/debian/copyright"
+if [[ -n "$other" ]]; then
+  sed -i "s|^Standards-Version:.*|&\nHomepage: $other|" "$copy/debian/control"
+  sed -i "s|^Upstream-Name:.*|&\nSource: $other|" "$copy/debian/copyright"
+fi
+(cd "$copy" && debian/rules override_dh_auto_configure) >"$scratch/configure.log" 2>&1 ||
+  { cat "$scratch/configure.log" >&2; fail "debian/rules could not configure with web page '$other'"; }
+check_home "$(field Homepage "$copy/debian/control")" "$copy/debian/copyright" \
+  "$(ls "$copy"/obj-*/ui/$id.metainfo.xml)" "$other"
+
+# Two builds of one tree, the second from nothing in another folder, are the same bytes: the
+# source package and every binary one.
+BUILD_DIR="$scratch/again" bash "$root/scripts/package.sh" --source >/dev/null
+for file in "findtext_$version.dsc" "findtext_$version.tar.xz" "findtext_${version}_amd64.deb" \
+            "findtext-dbgsym_${version}_amd64.deb"; do
+  cmp "$out/$file" "$scratch/again/$file" || fail "two builds of $file differ"
+done
+echo "built again in another folder: the same .dsc, .tar.xz, .deb and -dbgsym .deb"
+rm -rf "$scratch/again" "$copy"
 
 # Installed into an empty root: its dependencies are this machine's, so they are not asked for.
 fsroot="$scratch/root"
@@ -118,8 +154,8 @@ installed=$("${dpkg[@]}" -L findtext | while read -r path; do
 echo "installed into a scratch root: $(echo "$installed" | wc -l) files"
 
 desktop="$fsroot/usr/share/applications/$id.desktop"
-out=$(desktop-file-validate "$desktop" 2>&1) || true
-[[ -z "$out" ]] || { echo "$out" >&2; fail "desktop-file-validate has remarks"; }
+output=$(desktop-file-validate "$desktop" 2>&1) || true
+[[ -z "$output" ]] || { echo "$output" >&2; fail "desktop-file-validate has remarks"; }
 grep -qx 'Exec=findtext' "$desktop" || fail "the desktop entry does not start findtext"
 echo "desktop-file-validate: no remarks"
 # The metadata's id is the desktop entry's name, and it launches that entry; validate-tree also
@@ -140,6 +176,11 @@ if [[ $status -ne 124 ]]; then
   fail "the installed program ended with status $status instead of running"
 fi
 echo "the installed program starts"
+# The autopkgtest, on the installed program: on Xvfb it takes a dragged folder and finds a file.
+(cd "$root" && AUTOPKGTEST_TMP="$scratch/autopkgtest" FINDTEXT="$fsroot/usr/bin/findtext" \
+  sh debian/tests/finds-a-file) >"$scratch/autopkgtest.log" 2>&1 ||
+  { cat "$scratch/autopkgtest.log" >&2; fail "debian/tests/finds-a-file failed"; }
+echo "debian/tests/finds-a-file: $(tail -n 1 "$scratch/autopkgtest.log")"
 
 "${dpkg[@]}" --purge findtext >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; exit 1; }
 left=$(cd "$fsroot" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \

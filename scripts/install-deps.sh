@@ -45,12 +45,22 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 echo "installing: ${missing[*]}" >&2
+# apt brings their dependencies too: on a fresh Debian 12 the start command's packages come to
+# about 170, which take 3 to 4 minutes; the test command's and the package's take some minutes
+# more. A line for each package apt fetches and for each it sets up shows how far it is; apt's
+# whole output goes to a log, shown when it fails.
+echo "apt fetches them and their dependencies, then sets them up: on a fresh system this takes" \
+     "a few minutes (3 to 4 for the start command's)" >&2
 log=$(mktemp "${TMPDIR:-/tmp}/findtext-apt.XXXXXX.log")
-if ! { "${sudo[@]}" apt-get update -qq &&
-       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-         "${missing[@]}"; } >"$log" 2>&1; then
+progress() { tee -a "$log" | sed -nu 's/^\(Get:[0-9]* [^ ]* [^ ]* [^ ]* \([^ ]*\).*\)$/  fetched \2/p
+  s/^\([0-9]* upgraded, [0-9]* newly installed.*\)$/  \1/p; s/^Setting up \([^ ]*\).*/  set up \1/p' >&2; }
+status=0
+{ "${sudo[@]}" apt-get update -qq &&
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"; } 2>&1 | progress || status=$?
+[[ $status -eq 0 ]] || {
   cat "$log" >&2
   echo "installing failed; apt's log: $log" >&2
   exit 1
-fi
+}
 rm -f "$log"

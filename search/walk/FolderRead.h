@@ -30,6 +30,20 @@ class FolderHandle {
   int fd_;
 };
 
+// The kind of file system a folder lies on, which tells what its regular files are to a run.
+enum class FileSystemKind {
+  // Local disks: files that end, hold what they say and do nothing when read.
+  LocalDisk,
+  // Network and user-space ones (NFS, SMB, 9p, Ceph, sshfs and every other FUSE mount): regular
+  // files that end, each open and read an answer from afar.
+  Network,
+  // The kernel's (procfs, sysfs, tracefs, debugfs, ...) and any not known: nothing is assumed.
+  Other,
+};
+
+// What a run may know of an entry the folder tells is a regular file itself (no link, no look).
+char KindOfRegularFile(FileSystemKind fileSystem);
+
 struct FolderRead {
   bool ok = false;  // opened and read, whole or up to a failed read (error)
   int error = 0;    // errno of the open or of the read that failed, or 0
@@ -38,9 +52,8 @@ struct FolderRead {
   FolderId id{};
   std::vector<DirectoryReader::Entry> entries;
   bool subfoldersAsked = false;  // its subfolders are being read ahead already
-  // On a file system of local disks (not the kernel's, not a user-space or network one): its
-  // regular files are plain (ListedFile::plain).
-  bool localDisk = false;
+  // What its regular files are: KindOfRegularFile.
+  FileSystemKind fileSystem = FileSystemKind::Other;
 };
 
 // Opens name in the folder parentFd (links followed) and reads its entries.

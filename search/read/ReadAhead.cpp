@@ -27,6 +27,14 @@ namespace {
 constexpr std::size_t kBatchFiles = RingReader::kInFlight;
 // How far ahead of the worker the list is cut into batches.
 constexpr std::size_t kReach = 8 * kBatchFiles;
+// Searching threads while the list holds networked files: reads in flight, each waiting for its
+// answer. Measured over sshfs on loopback (/usr/include, 2 cores): 16 threads of blocking calls
+// read faster than 32 or 64, and than io_uring's workers; past 16 the server's and the client's
+// own work is the bound.
+constexpr unsigned kNetworkReads = 16;
+// A batch of networked files: small, so that kReach holds a few for each thread and the worker's
+// next file is seldom behind many others in one thread's batch.
+constexpr std::size_t kNetworkBatchFiles = 4;
 // io_uring gains where a system call costs more than this: on machines that guard each one
 // (page-table isolation, return-stack filling, many virtual machines) the files' own work is
 // a fraction of a run; where a call is cheap, the ring's bookkeeping eats its gain. A virtual
@@ -46,15 +54,19 @@ struct ReadAhead::Batch {
   enum State { Queued, Helpers, Workers, Done } state = Queued;
   std::size_t End() const { return first + files.size(); }
   bool Searched() const { return searched == files.size(); }
+  bool networked = false;  // holds networked files
 };
 
 struct ReadAhead::Shared {
   explicit Shared(std::shared_ptr<StopToken> token) : stop(std::move(token)) {}
 
-  // Under the lock: the first queued batch that begins at or after index from, or none.
-  std::shared_ptr<Batch> NextQueued(std::size_t from) const {
+  // Under the lock: the first queued batch that begins at or after index from (and holds
+  // networked files, if networkOnly), or none.
+  std::shared_ptr<Batch> NextQueued(std::size_t from, bool networkOnly = false) const {
     for (const std::shared_ptr<Batch>& batch : batches)
-      if (batch->state == Batch::Queued && batch->first >= from) return batch;
+      if (batch->state == Batch::Queued && batch->first >= from &&
+          (batch->networked || !networkOnly))
+        return batch;
     return nullptr;
   }
   // Under the lock: the batch that holds index i, or none.
@@ -121,6 +133,7 @@ bool ReadAhead::RingGainsHere() {
 ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, unsigned helpers,
                      std::shared_ptr<StopToken> stop, Reading reading)
     : files_(files),
+      matchers_(matchers),
       shared_(std::make_shared<Shared>(std::move(stop))),
       own_{ContentReader(), matchers.New(MatcherFactory::Thread::Worker), nullptr, {}},
       warmer_(shared_->stop),
@@ -130,7 +143,17 @@ ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, un
   if (ring) own_.ring = RingReader::Make();
   for (unsigned k = 0; k < helpers; ++k)
     helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper),
-                          own_.ring != nullptr);
+                          own_.ring != nullptr, false);
+}
+
+void ReadAhead::StartNetworkHelpers() {
+  networked_ = true;
+  // They read with system calls: a ring's open and read of a networked file go to the kernel's
+  // workers, which were slower there than as many threads of blocking calls.
+  for (std::size_t k = threads_; k < kNetworkReads; ++k)
+    helpers_.emplace_back(Helper, shared_, matchers_.New(MatcherFactory::Thread::Helper), false,
+                          true);
+  threads_ = std::max<std::size_t>(threads_, kNetworkReads);
 }
 
 ReadAhead::~ReadAhead() {
@@ -191,13 +214,13 @@ void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, boo
 }
 
 void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher,
-                       bool ring) {
+                       bool ring, bool networkOnly) {
   UsePrivateFileTable();
   Searcher me{ContentReader(), std::move(matcher), ring ? RingReader::Make() : nullptr, {}};
   Shared& s = *shared;
   std::unique_lock<SpinLock> lock(s.lock);
   while (!s.stop->Now()) {
-    const std::shared_ptr<Batch> batch = s.NextQueued(0);
+    const std::shared_ptr<Batch> batch = s.NextQueued(0, networkOnly);
     if (!batch) {
       s.work.wait(lock);
       continue;
@@ -256,8 +279,12 @@ void ReadAhead::Refill(std::size_t i) {
     s.lock.unlock();
     const std::size_t count = files_.Count();
     const std::size_t ahead = count > end ? count - end : 0;
-    const std::size_t size = std::clamp<std::size_t>(ahead / (2 * threads_), 1, kBatchFiles);
+    const std::size_t size = std::clamp<std::size_t>(
+        ahead / (2 * threads_), 1, networked_ ? kNetworkBatchFiles : kBatchFiles);
     files_.Ahead(end, size, batch->files);
+    batch->networked = std::any_of(batch->files.begin(), batch->files.end(),
+                                   [](const ListedFile& file) { return file.networked; });
+    if (batch->networked && !networked_) StartNetworkHelpers();
     s.lock.lock();
     if (batch->files.empty()) {
       Retire(std::move(batch));

@@ -128,6 +128,30 @@ TEST_F(ReadAheadRun, HelpersChangeNothingTheViewSees) {
   }
 }
 
+// Files as a walk lists them on a network file system: the run searches them on many more
+// threads, in small batches, and the view sees what a run by the worker alone shows; a FIFO and
+// a missing file among them are not read as what the walk said they were.
+TEST_F(ReadAheadRun, NetworkedFilesChangeNothingTheViewSees) {
+  const auto paths = Files("n", 300);
+  const auto alone = Run(paths, 0, "needle");
+  for (unsigned helpers : {0u, 1u}) {
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      auto view = std::make_shared<RecordingSearchView>();
+      for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string_view path = paths[k];
+        const std::size_t slash = path.rfind('/') + 1;
+        const std::vector<std::string_view> names{path.substr(slash)};
+        const std::vector<char> kinds{k % 50 == 49 ? kOtherFile : kNetworkedFile};
+        view->files.AppendInFolderSince(view->files.Clears(), path.substr(0, slash), names,
+                                        &kinds);
+      }
+      EXPECT_EQ(RunOn(view, helpers, "needle", ReadAhead::Reading::Chosen, {})->Log(),
+                alone->Log())
+          << helpers << " helpers";
+    }
+  }
+}
+
 // A tree as a drop lists it, through io_uring and with system calls, by the worker alone and
 // with helpers: the view sees the same calls in the same order. Small files in many batches,
 // matches before, across and after the first read, zero bytes, empty files, a link (opened the

@@ -173,7 +173,7 @@ std::uint64_t ReadAhead::BytesRead() const {
   return shared_->bytesRead.load(std::memory_order_relaxed);
 }
 
-void ReadAhead::Start(Batch& batch, Searcher& searcher) {
+void ReadAhead::Start(Batch& batch, Searcher& searcher, Shared& shared) {
   batch.outcomes.assign(batch.files.size(), FileOutcome{Verdict::Stopped, ""});
   batch.forWorker.assign(batch.files.size(), 0);
   batch.searched = 0;
@@ -182,9 +182,11 @@ void ReadAhead::Start(Batch& batch, Searcher& searcher) {
   plain.clear();
   for (std::size_t k = 0; k < batch.files.size(); ++k)
     if (RingReader::Takes(batch.files[k])) plain.push_back(k);
-  if (!plain.empty())
-    searcher.ring->Start(batch.files, plain, searcher.reader.FirstPiece(*searcher.matcher),
-                         searcher.reader);
+  if (plain.empty()) return;
+  const Shared::Counts before = Shared::CountsOf(searcher.reader);
+  searcher.ring->Start(batch.files, plain, searcher.reader.FirstPiece(*searcher.matcher),
+                       searcher.reader);
+  shared.Tally(searcher.reader, before);
 }
 
 void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, bool onWorker) {
@@ -227,7 +229,7 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
     }
     batch->state = Batch::Helpers;
     lock.unlock();
-    Start(*batch, me);
+    Start(*batch, me, s);
     while (!batch->Searched() && !s.stop->Now()) SearchNext(*batch, me, s, false);
     lock.lock();
     // Done also when the worker has dropped it meanwhile: nobody looks at it then.
@@ -316,7 +318,7 @@ void ReadAhead::Own(const std::shared_ptr<Batch>& batch, std::unique_lock<SpinLo
   // The ring holds one batch's files at a time: the one before is searched to its end first.
   if (before)
     while (!before->Searched()) SearchNext(*before, own_, *shared_, true);
-  Start(*batch, own_);
+  Start(*batch, own_, *shared_);
   lock.lock();
 }
 
@@ -341,7 +343,10 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     lock.unlock();
     return SearchHere(ListedFile{path, false});
   }
-  Warm(i);
+  // Through io_uring a batch's opens and reads that wait for the disk are in flight at once on
+  // the kernel's workers: threads warming the same files only compete with them (measured on a
+  // cold /usr/include: slower by a fifth with 8 of them, by half with 16).
+  if (!own_.ring || !RingReader::Takes(batch->files[i - batch->first])) Warm(i);
   // A batch of the worker's that the run has passed is not wanted any more.
   if (current_ && current_->End() <= i) current_.reset();
   const std::size_t k = i - batch->first;

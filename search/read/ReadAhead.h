@@ -85,8 +85,9 @@ class ReadAhead {
   // Once the list holds networked files: the helpers that make the searching threads
   // kNetworkReads.
   void StartNetworkHelpers();
-  // Opens a batch's plain files through the searcher's ring, if it has one.
-  static void Start(Batch& batch, Searcher& searcher);
+  // Opens a batch's plain files through the searcher's ring, if it has one; the cold files met
+  // meanwhile count for the run.
+  static void Start(Batch& batch, Searcher& searcher, Shared& shared);
   // Searches the batch's next file, as a helper (which leaves some to the worker) or the worker.
   static void SearchNext(Batch& batch, Searcher& searcher, Shared& shared, bool onWorker);
   FileOutcome SearchHere(const ListedFile& file);

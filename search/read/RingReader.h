@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include <linux/openat2.h>
+
 #include "platform/LargePageBuffer.h"
 #include "search/FileSource.h"
 #include "search/read/ContentReader.h"
@@ -53,11 +55,15 @@ class RingReader {
 
   // Collects `count` completions of what was submitted: the opens' and the reads' results.
   bool Reap(unsigned count);
+  // Queues the open of files[which[k]] into slot k and its first read, linked.
+  void QueueOpenAndRead(const std::vector<ListedFile>& files, std::size_t k, bool askCacheOnly);
 
   std::unique_ptr<io_uring> ring_;
   LargePageBuffer buffers_;  // kInFlight first pieces
   std::size_t piece_ = 0;      // the size of each
   bool works_ = true;          // the last start's submissions came back
+  bool cachedLookups_ = true;  // the kernel opens with RESOLVE_CACHED (5.12 on)
+  open_how how_[kInFlight];    // read by the kernel when the opens are submitted
   // Of the files started: which file each slot holds, the open's and the first read's result.
   std::size_t index_[kInFlight];
   int opened_[kInFlight];

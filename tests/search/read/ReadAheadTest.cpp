@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <linux/magic.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "platform/TextCodec.h"
 #include "search/Query.h"
 #include "search/SThread.h"
+#include "search/read/RingReader.h"
 #include "search/walk/DroppedItem.h"
 #include "tests/support/TempTree.h"
 
@@ -362,6 +365,23 @@ TEST_F(ReadAheadRun, WarmingRestsPastAColdPatch) {
   ASSERT_GT(coldFiles_, 0u) << "the files were not cold";
   EXPECT_GT(warmedFiles_, 0u);
   EXPECT_LT(warmedFiles_, 600u) << "the warming went on through the warm files";
+}
+
+// Plain files read through io_uring: the ring keeps a batch's reads that wait for the disk in
+// flight at once, and tells they were cold (its open asks the cache of names alone first, as its
+// first read asks the page cache); no thread warms them besides.
+TEST_F(ReadAheadRun, TheRingTellsColdPlainFilesAndNobodyWarmsThem) {
+  const auto paths = Files("r", 600);
+  if (!RingReader::Make()) GTEST_SKIP() << "io_uring is refused here";
+  struct statfs fs;
+  if (statfs(dir_.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+    GTEST_SKIP() << "this file system keeps every page in memory (tmpfs): nothing is cold";
+  const auto warm = RunWalked(dir_, 1, "needle", ReadAhead::Reading::Ring);
+  ASSERT_EQ(warm->Events("result").size(), 200u);
+  Evict(paths);
+  EXPECT_EQ(RunWalked(dir_, 1, "needle", ReadAhead::Reading::Ring)->Log(), warm->Log());
+  EXPECT_GT(coldFiles_, 0u);
+  EXPECT_EQ(warmedFiles_, 0u);
 }
 
 // The run's threads open their files on tables of their own; they must not keep the process's

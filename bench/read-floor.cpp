@@ -3,10 +3,10 @@
 // how far above what the machine allows each tool stands.
 //   read-floor [--reading calls|io_uring] [--threads N] PATH...
 // Folders are shared between the threads through a queue; each is read with getdents (the
-// entry's type, no stat). With calls, each file is opened relative to its folder, read to a
-// short read and closed. With io_uring, each file is a linked open, read and close on a
-// registered file slot, kInFlight files in flight per thread, reads again only for what a first
-// read did not take whole. stdout: files, bytes, seconds.
+// entry's type, no stat unless the file system does not tell it: DT_UNKNOWN). With calls, each
+// file is opened relative to its folder, read to a short read and closed. With io_uring, each
+// file is a linked open, read and close on a registered file slot, kInFlight files in flight per
+// thread, reads again only for what a first read did not take whole. stdout: files, bytes, seconds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <liburing.h>
@@ -83,6 +83,16 @@ bool ReadsOn(int fd) {
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The type of an entry whose folder did not tell it, as getdents would have: a link is a link.
+unsigned char TypeOf(int folder, const char* name) {
+  struct stat st;
+  if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (S_ISREG(st.st_mode)) return DT_REG;
+  if (S_ISLNK(st.st_mode)) return DT_LNK;
+  if (S_ISDIR(st.st_mode)) return DT_DIR;
+  return DT_UNKNOWN;
+}
+
 // The files and the folders (dot folders left out) of an open folder. A link is read as the
 // file it leads to, as a drop lists it (a link to a folder then fails its read and is left out;
 // one to a device or a FIFO is read once at most: see ReadsOn).
@@ -94,8 +104,11 @@ void List(int fd, std::vector<std::string>& names, std::vector<std::string>& fol
     for (long at = 0; at < got;) {
       const auto* d = reinterpret_cast<const Dirent64*>(buffer + at);
       at += d->d_reclen;
-      if (d->d_type == DT_REG || d->d_type == DT_LNK) names.push_back(d->d_name);
-      if (d->d_type == DT_DIR && d->d_name[0] != '.') folders.push_back(d->d_name);
+      unsigned char type = d->d_type;
+      // Some file systems (sshfs at times, many network ones) tell no type: a look tells it.
+      if (type == DT_UNKNOWN) type = TypeOf(fd, d->d_name);
+      if (type == DT_REG || type == DT_LNK) names.push_back(d->d_name);
+      if (type == DT_DIR && d->d_name[0] != '.') folders.push_back(d->d_name);
     }
   }
 }
@@ -137,7 +150,7 @@ class Ring {
         io_uring_sqe* open = io_uring_get_sqe(&ring_);
         io_uring_prep_openat_direct(open, folder, names[first + k].c_str(),
                                     O_RDONLY | O_NONBLOCK, 0, unsigned(k));
-        open->flags |= IOSQE_IO_LINK | IOSQE_CQE_SKIP_SUCCESS;
+        open->flags |= IOSQE_IO_LINK;
         io_uring_sqe_set_data64(open, ~0ull);
         io_uring_sqe* read = io_uring_get_sqe(&ring_);
         io_uring_prep_read(read, int(k), buffers_.get() + k * kPiece, kPiece, 0);
@@ -145,11 +158,12 @@ class Ring {
         io_uring_sqe_set_data64(read, k);
         io_uring_sqe* close = io_uring_get_sqe(&ring_);
         io_uring_prep_close_direct(close, unsigned(k));
-        close->flags |= IOSQE_CQE_SKIP_SUCCESS;
         io_uring_sqe_set_data64(close, ~0ull);
       }
-      io_uring_submit_and_wait(&ring_, unsigned(count));
-      for (unsigned seen = 0; seen < count;) {
+      // Every open, read and close answers, done or cancelled: a file whose completions were
+      // skipped on success was once lost on a FUSE mount, and the reader waited for it forever.
+      io_uring_submit_and_wait(&ring_, unsigned(3 * count));
+      for (unsigned seen = 0; seen < 3 * count;) {
         io_uring_cqe* cqe = nullptr;
         if (io_uring_peek_cqe(&ring_, &cqe) != 0) {
           io_uring_submit_and_wait(&ring_, 1);
@@ -158,9 +172,8 @@ class Ring {
         const std::uint64_t k = io_uring_cqe_get_data64(cqe);
         const int got = cqe->res;
         io_uring_cqe_seen(&ring_, cqe);
-        if (k == ~0ull) continue;  // a failed close or open
         ++seen;
-        if (got < 0) continue;
+        if (k == ~0ull || got < 0) continue;  // an open or a close, or a read that failed
         ++files;
         bytes += std::uint64_t(got);
         // Larger than a piece: the rest the plain way (hardly any file of a source tree).

@@ -57,6 +57,21 @@ bool DirectoryReader::Next(Entry& entry) {
       return true;
   }
   struct stat st;
+  // A folder that tells no type (many network file systems, sshfs at times): the entry itself is
+  // looked at, so that a regular file is known as one; only a link is looked through.
+  if (d->d_type == DT_UNKNOWN) {
+    CountSystemCalls();
+    if (fstatat(fd_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      entry.kind = Kind::Missing;
+      return true;
+    }
+    entry.link = S_ISLNK(st.st_mode);
+    entry.regular = S_ISREG(st.st_mode);
+    if (!entry.link) {
+      entry.kind = entry.regular ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Directory : Kind::Other;
+      return true;
+    }
+  }
   CountSystemCalls();
   if (fstatat(fd_, d->d_name, &st, 0) != 0) {
     entry.kind = Kind::Missing;

@@ -12,7 +12,9 @@ class DirectoryReader {
     std::string name;
     Kind kind;  // links followed: a link to a folder is a Directory, a broken link Missing
     bool link = false;  // the entry is a symbolic link (as the folder tells it)
-    bool regular = false;  // the folder tells a regular file itself (no look needed, no link)
+    // A regular file itself, no link: as the folder tells it, or a look at the entry where it
+    // tells no type.
+    bool regular = false;
   };
 
   // Reads the folder open as folderFd from its start; the handle stays the caller's and is read

@@ -40,7 +40,7 @@ void FileList::MakeRoom(std::size_t size) {
   starts_.push_back(stored_);
 }
 
-void FileList::Store(std::string_view folder, std::string_view name, bool plain) {
+void FileList::Store(std::string_view folder, std::string_view name, char kind) {
   const std::size_t size = folder.size() + name.size();
   MakeRoom(size);  // first, so that a failed allocation leaves the list as it was
   if (size > 0) {
@@ -51,7 +51,8 @@ void FileList::Store(std::string_view folder, std::string_view name, bool plain)
     stored_ += size;
     room_ -= size;
   }
-  *EndSlot(count_) = stored_ | (plain ? kPlain : 0);
+  *EndSlot(count_) =
+      stored_ | (kind == kPlainFile ? kPlain : kind == kNetworkedFile ? kNetworked : 0);
   ++count_;
 }
 
@@ -66,7 +67,7 @@ std::string_view FileList::Item(std::size_t i) const {
 
 void FileList::Append(std::string_view path) {
   std::lock_guard<SpinLock> lock(mutex_);
-  Store(path, {}, false);
+  Store(path, {}, kOtherFile);
   if (growing_ > 0 && count_ >= awaited_) changed_.notify_all();
 }
 
@@ -82,10 +83,11 @@ std::uint64_t FileList::Clears() const {
 
 bool FileList::AppendInFolderSince(std::uint64_t clears, std::string_view folder,
                                    const std::vector<std::string_view>& names,
-                                   const std::vector<char>* plain) {
+                                   const std::vector<char>* kinds) {
   std::lock_guard<SpinLock> lock(mutex_);
   if (clears != clears_) return false;
-  for (std::size_t k = 0; k < names.size(); ++k) Store(folder, names[k], plain && (*plain)[k]);
+  for (std::size_t k = 0; k < names.size(); ++k)
+    Store(folder, names[k], kinds ? (*kinds)[k] : char(kOtherFile));
   if (growing_ > 0 && !names.empty() && count_ >= awaited_) changed_.notify_all();
   return true;
 }
@@ -124,6 +126,7 @@ void FileList::Ahead(std::size_t first, std::size_t max, std::vector<ListedFile>
       if (n == out.size()) out.emplace_back();
       out[n].path.assign(Item(i));
       out[n].plain = (RawEnd(i) & kPlain) != 0;
+      out[n].networked = (RawEnd(i) & kNetworked) != 0;
     }
   }
   out.resize(n);

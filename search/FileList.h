@@ -42,10 +42,10 @@ class FileList final : public FileSource {
   // everything the walk lists, before the clear and after it.
   std::uint64_t Clears() const;
   // As AppendInFolder, unless the list has been cleared since it counted `clears`: false then.
-  // plain, when given, tells for each name whether it is a plain file (ListedFile::plain).
+  // kinds, when given, tells for each name what the walk saw of it (FileKind).
   bool AppendInFolderSince(std::uint64_t clears, std::string_view folder,
                            const std::vector<std::string_view>& names,
-                           const std::vector<char>* plain = nullptr);
+                           const std::vector<char>* kinds = nullptr);
 
   std::size_t Count() const override;
   bool At(std::size_t i, std::string& path) const override;
@@ -61,13 +61,14 @@ class FileList final : public FileSource {
   mutable std::condition_variable_any changed_;  // enough items added, cleared, or a walk ended
   mutable std::size_t awaited_ = SIZE_MAX;       // the count of items a waiter waits for
   static constexpr std::size_t kAwaitedBatch = 32;
-  // Item i is bytes [End(i - 1), End(i)) of the store; the top bit of its end is its plain flag.
+  // Item i is bytes [End(i - 1), End(i)) of the store; the top bits of its end are its kind.
   // The store is a row of blocks: block b holds its bytes from starts_[b] on, and no item
   // straddles two blocks. The ends are kept in chunks of their own. Neither moves once written:
   // growing the list copies nothing under the lock. The first block and the first chunk are
   // small, so a short list costs little; the rest lie on large pages, so a long list faults once
   // every 2 MiB as it fills.
   static constexpr std::size_t kPlain = ~(~std::size_t(0) >> 1);
+  static constexpr std::size_t kNetworked = kPlain >> 1;
   static constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
   static constexpr std::size_t kBlock = std::size_t(2) << 20;
   static constexpr std::size_t kFirstEnds = kFirstBlock / sizeof(std::size_t);
@@ -78,12 +79,12 @@ class FileList final : public FileSource {
     return reinterpret_cast<std::size_t*>(endChunks_[i / kEndsPerChunk].get()) + i % kEndsPerChunk;
   }
   std::size_t RawEnd(std::size_t i) const { return *EndSlot(i); }
-  std::size_t End(std::size_t i) const { return RawEnd(i) & ~kPlain; }
+  std::size_t End(std::size_t i) const { return RawEnd(i) & ~(kPlain | kNetworked); }
   std::size_t Begin(std::size_t i) const { return i == 0 ? 0 : End(i - 1); }
   std::string_view Item(std::size_t i) const;
   // Room for one more end, and for size bytes in the last block.
   void MakeRoom(std::size_t size);
-  void Store(std::string_view folder, std::string_view name, bool plain);
+  void Store(std::string_view folder, std::string_view name, char kind);
   std::vector<char*> blocks_;
   std::unique_ptr<char[]> firstBlock_;
   std::vector<LargePageBuffer> largeBlocks_;

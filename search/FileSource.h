@@ -6,13 +6,20 @@
 #include <string>
 #include <vector>
 
+// What the walk saw of a file: a regular file itself (not a link) on a file system of local
+// disks (Plain), or on a network or user-space one (Networked); Other for a dropped file, a link,
+// anything else, and anything on the kernel's file systems. Stored one a byte (FileList,
+// WalkOutput::Files).
+enum FileKind : char { kOtherFile = 0, kPlainFile = 1, kNetworkedFile = 2 };
+
 // An item of the list as the run reads it ahead.
 struct ListedFile {
   std::string path;
-  // The walk saw a regular file itself, not a link, on a file system of local disks: it may be
-  // opened without a look at it first (FileOpener::OpenPlain). False for a dropped file, a link
-  // and anything on the kernel's or user-space file systems.
+  // Plain: it may be opened without a look at it first (FileOpener::OpenPlain).
   bool plain = false;
+  // Networked: it ends, but every open and read waits for an answer from afar, so a run keeps
+  // many of them in flight (ReadAhead). Opened the careful way.
+  bool networked = false;
 };
 
 class FileSource {

@@ -29,6 +29,14 @@ namespace {
 constexpr std::size_t kBatchFiles = RingReader::kInFlight;
 // How far ahead of the worker the list is cut into batches.
 constexpr std::size_t kReach = 8 * kBatchFiles;
+// Searching threads while the list holds networked files: reads in flight, each waiting for its
+// answer. Measured over sshfs on loopback (/usr/include, 2 cores): 16 threads of blocking calls
+// read faster than 32 or 64, and than io_uring's workers; past 16 the server's and the client's
+// own work is the bound.
+constexpr unsigned kNetworkReads = 16;
+// A batch of networked files: small, so that kReach holds a few for each thread and the worker's
+// next file is seldom behind many others in one thread's batch.
+constexpr std::size_t kNetworkBatchFiles = 4;
 // io_uring gains where a system call costs more than this: on machines that guard each one
 // (page-table isolation, return-stack filling, many virtual machines) the files' own work is
 // a fraction of a run; where a call is cheap, the ring's bookkeeping eats its gain. A virtual
@@ -48,15 +56,19 @@ struct ReadAhead::Batch {
   enum State { Queued, Helpers, Workers, Done } state = Queued;
   std::size_t End() const { return first + files.size(); }
   bool Searched() const { return searched == files.size(); }
+  bool networked = false;  // holds networked files
 };
 
 struct ReadAhead::Shared {
   explicit Shared(std::shared_ptr<StopToken> token) : stop(std::move(token)) {}
 
-  // Under the lock: the first queued batch that begins at or after index from, or none.
-  std::shared_ptr<Batch> NextQueued(std::size_t from) const {
+  // Under the lock: the first queued batch that begins at or after index from (and holds
+  // networked files, if networkOnly), or none.
+  std::shared_ptr<Batch> NextQueued(std::size_t from, bool networkOnly = false) const {
     for (const std::shared_ptr<Batch>& batch : batches)
-      if (batch->state == Batch::Queued && batch->first >= from) return batch;
+      if (batch->state == Batch::Queued && batch->first >= from &&
+          (batch->networked || !networkOnly))
+        return batch;
     return nullptr;
   }
   // Under the lock: the batch that holds index i, or none.
@@ -123,6 +135,7 @@ bool ReadAhead::RingGainsHere() {
 ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, unsigned helpers,
                      std::shared_ptr<StopToken> stop, Reading reading)
     : files_(files),
+      matchers_(matchers),
       shared_(std::make_shared<Shared>(std::move(stop))),
       own_{ContentReader(ContentReader::kDefaultChunk, ContentReader::Stalls::LetGo),
            matchers.New(MatcherFactory::Thread::Worker), nullptr, {}},
@@ -132,16 +145,27 @@ ReadAhead::ReadAhead(const FileSource& files, const MatcherFactory& matchers, un
   // The worker's buffer first: without it nothing can be read, and the run ends saying so.
   if (!own_.reader.Prepare()) throw std::bad_alloc();
   if (ring) own_.ring = MakeRing();
+  AddHelpers(helpers, own_.ring != nullptr, false);
+}
+
+void ReadAhead::AddHelpers(std::size_t count, bool ring, bool networkOnly) {
   // A helper the system will not give a thread or its matcher (memory, a limit on threads) is
   // not started: the run goes on with fewer, or with the worker alone.
   try {
-    for (unsigned k = 0; k < helpers; ++k)
-      helpers_.emplace_back(Helper, shared_, matchers.New(MatcherFactory::Thread::Helper),
-                            own_.ring != nullptr);
+    for (std::size_t k = 0; k < count; ++k)
+      helpers_.emplace_back(Helper, shared_, matchers_.New(MatcherFactory::Thread::Helper), ring,
+                            networkOnly);
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
   threads_ = helpers_.size() + 1;
+}
+
+void ReadAhead::StartNetworkHelpers() {
+  networked_ = true;
+  // They read with system calls: a ring's open and read of a networked file go to the kernel's
+  // workers, which were slower there than as many threads of blocking calls.
+  if (threads_ < kNetworkReads) AddHelpers(kNetworkReads - threads_, false, true);
 }
 
 ReadAhead::~ReadAhead() {
@@ -169,7 +193,7 @@ std::unique_ptr<RingReader> ReadAhead::MakeRing() {
   }
 }
 
-void ReadAhead::Start(Batch& batch, Searcher& searcher) {
+void ReadAhead::Start(Batch& batch, Searcher& searcher, Shared& shared) {
   batch.outcomes.assign(batch.files.size(), FileOutcome{Verdict::Stopped, ""});
   batch.forWorker.assign(batch.files.size(), 0);
   batch.searched = 0;
@@ -179,12 +203,14 @@ void ReadAhead::Start(Batch& batch, Searcher& searcher) {
   for (std::size_t k = 0; k < batch.files.size(); ++k)
     if (RingReader::Takes(batch.files[k])) plain.push_back(k);
   if (plain.empty()) return;
+  const Shared::Counts before = Shared::CountsOf(searcher.reader);
   try {
     searcher.ring->Start(batch.files, plain, searcher.reader.FirstPiece(*searcher.matcher),
                          searcher.reader);
   } catch (const std::bad_alloc&) {
     searcher.ring.reset();  // no room for its pieces: on with system calls
   }
+  shared.Tally(searcher.reader, before);
 }
 
 void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, bool onWorker) {
@@ -219,7 +245,7 @@ void ReadAhead::SearchNext(Batch& batch, Searcher& searcher, Shared& shared, boo
 }
 
 void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher,
-                       bool ring) {
+                       bool ring, bool networkOnly) {
   UsePrivateFileTable();
   Searcher me{ContentReader(), std::move(matcher), ring ? MakeRing() : nullptr, {}};
   // A helper that cannot have its buffer ends before it takes a batch.
@@ -227,14 +253,14 @@ void ReadAhead::Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMa
   Shared& s = *shared;
   std::unique_lock<SpinLock> lock(s.lock);
   while (!s.stop->Now()) {
-    const std::shared_ptr<Batch> batch = s.NextQueued(0);
+    const std::shared_ptr<Batch> batch = s.NextQueued(0, networkOnly);
     if (!batch) {
       s.work.wait(lock);
       continue;
     }
     batch->state = Batch::Helpers;
     lock.unlock();
-    Start(*batch, me);
+    Start(*batch, me, s);
     while (!batch->Searched() && !s.stop->Now()) SearchNext(*batch, me, s, false);
     lock.lock();
     // Done also when the worker has dropped it meanwhile: nobody looks at it then.
@@ -286,8 +312,12 @@ void ReadAhead::Refill(std::size_t i) {
     s.lock.unlock();
     const std::size_t count = files_.Count();
     const std::size_t ahead = count > end ? count - end : 0;
-    const std::size_t size = std::clamp<std::size_t>(ahead / (2 * threads_), 1, kBatchFiles);
+    const std::size_t size = std::clamp<std::size_t>(
+        ahead / (2 * threads_), 1, networked_ ? kNetworkBatchFiles : kBatchFiles);
     files_.Ahead(end, size, batch->files);
+    batch->networked = std::any_of(batch->files.begin(), batch->files.end(),
+                                   [](const ListedFile& file) { return file.networked; });
+    if (batch->networked && !networked_) StartNetworkHelpers();
     s.lock.lock();
     if (batch->files.empty()) {
       Retire(std::move(batch));
@@ -319,7 +349,7 @@ void ReadAhead::Own(const std::shared_ptr<Batch>& batch, std::unique_lock<SpinLo
   // The ring holds one batch's files at a time: the one before is searched to its end first.
   if (before)
     while (!before->Searched()) SearchNext(*before, own_, *shared_, true);
-  Start(*batch, own_);
+  Start(*batch, own_, *shared_);
   lock.lock();
 }
 
@@ -344,7 +374,10 @@ FileOutcome ReadAhead::Search(std::size_t i, const std::string& path) {
     lock.unlock();
     return SearchHere(ListedFile{path, false});
   }
-  Warm(i);
+  // Through io_uring a batch's opens and reads that wait for the disk are in flight at once on
+  // the kernel's workers: threads warming the same files only compete with them (measured on a
+  // cold /usr/include: slower by a fifth with 8 of them, by half with 16).
+  if (!own_.ring || !RingReader::Takes(batch->files[i - batch->first])) Warm(i);
   // A batch of the worker's that the run has passed is not wanted any more.
   if (current_ && current_->End() <= i) current_.reset();
   const std::size_t k = i - batch->first;

@@ -10,6 +10,10 @@
 // Each thread reads its plain files through io_uring (RingReader) where the machine gains by it
 // and allows it, else with system calls; files that are not plain are opened the careful way.
 //
+// Files on a network file system (ListedFile::networked) are bound by the answers from afar, not
+// by the cores: once the list holds them, more helpers join, kNetworkReads searching threads in
+// all, whatever the number of cores, each with one such file's read in flight at a time.
+//
 // Helpers leave to the worker what only it may decide (the expression engine runs on the
 // worker's thread) and files that may never end. They never hold up the end of a run: a stop
 // while the worker waits for a helper drops the helper's batch, and at the end of a run the
@@ -75,10 +79,17 @@ class ReadAhead {
     std::vector<std::size_t> plain;  // Start's, kept for its capacity
   };
 
+  // A helper takes every batch, or (networkOnly) only those that hold networked files.
   static void Helper(std::shared_ptr<Shared> shared, std::unique_ptr<ContentMatcher> matcher,
-                     bool ring);
-  // Opens a batch's plain files through the searcher's ring, if it has one.
-  static void Start(Batch& batch, Searcher& searcher);
+                     bool ring, bool networkOnly);
+  // Starts count helpers more, as many as the system gives threads and memory for.
+  void AddHelpers(std::size_t count, bool ring, bool networkOnly);
+  // Once the list holds networked files: the helpers that make the searching threads
+  // kNetworkReads.
+  void StartNetworkHelpers();
+  // Opens a batch's plain files through the searcher's ring, if it has one; the cold files met
+  // meanwhile count for the run.
+  static void Start(Batch& batch, Searcher& searcher, Shared& shared);
   // A ring for a searcher, or nullptr where the system refuses one or there is no memory for it.
   static std::unique_ptr<RingReader> MakeRing();
   // Searches the batch's next file, as a helper (which leaves some to the worker) or the worker.
@@ -99,6 +110,7 @@ class ReadAhead {
   void Warm(std::size_t i);
 
   const FileSource& files_;
+  const MatcherFactory& matchers_;
   std::shared_ptr<Shared> shared_;
   Searcher own_;
   std::shared_ptr<Batch> current_;  // the batch the worker searches, part of it maybe
@@ -107,4 +119,5 @@ class ReadAhead {
   PageCacheWarmer warmer_;
   std::size_t warmerHas_ = 0;  // the warmer has the paths of the files below this index
   std::size_t threads_ = 1;  // the worker and the helpers that started
+  bool networked_ = false;  // the list has held networked files: batches are cut small
 };

@@ -135,6 +135,30 @@ bool RingReader::Reap(unsigned count) {
   return true;
 }
 
+void RingReader::QueueOpenAndRead(const std::vector<ListedFile>& files, std::size_t k,
+                                  bool askCacheOnly) {
+  io_uring* ring = ring_.get();
+  const char* path = files[index_[k]].path.c_str();
+  how_[k] = PlainOpen();
+  if (askCacheOnly && cachedLookups_) how_[k].resolve |= RESOLVE_CACHED;
+  io_uring_sqe* open = io_uring_get_sqe(ring);
+  io_uring_prep_openat2_direct(open, AT_FDCWD, path, &how_[k], unsigned(k));
+  open->flags |= IOSQE_IO_LINK;
+  io_uring_sqe_set_data64(open, Tag(k, kOpen));
+  // Between the open and the read, a look at what the path names now, for Opened's check (a
+  // file in a slot cannot be looked at by its handle).
+  io_uring_sqe* look = io_uring_get_sqe(ring);
+  io_uring_prep_statx(look, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE,
+                      &looks_[k]);
+  look->flags |= IOSQE_IO_LINK;
+  io_uring_sqe_set_data64(look, Tag(k, kLook));
+  io_uring_sqe* read = io_uring_get_sqe(ring);
+  io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
+  read->flags |= IOSQE_FIXED_FILE;
+  if (askCacheOnly) read->rw_flags = RWF_NOWAIT;
+  io_uring_sqe_set_data64(read, Tag(k, kRead));
+}
+
 void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<std::size_t>& which,
                        std::size_t firstPiece, ContentReader& reader) {
   io_uring* ring = ring_.get();
@@ -144,32 +168,26 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
     piece_ = firstPiece;
   }
   started_ = count;
-  // The first read is asked of the page cache alone: a miss tells the disk is cold, and that
-  // file's read goes again, waiting for the disk, with the others that missed. Between the open
-  // and the read, a look at what the path names now, for Finish's check (a file in a slot
-  // cannot be looked at by its handle).
-  how_ = PlainOpen();
+  // Each file is asked of the caches alone first: its path of the cache of names (an open that
+  // would wait for the disk is not left to the kernel's workers, where the read linked to it
+  // would wait for the disk too, unseen), its first piece of the page cache. A miss tells the
+  // disk is cold, and that file goes again, waiting for the disk, with the others that missed.
   for (std::size_t k = 0; k < count; ++k) {
     index_[k] = which[k];
-    const char* path = files[which[k]].path.c_str();
-    io_uring_sqe* open = io_uring_get_sqe(ring);
-    io_uring_prep_openat2_direct(open, AT_FDCWD, path, &how_, unsigned(k));
-    open->flags |= IOSQE_IO_LINK;
-    io_uring_sqe_set_data64(open, Tag(k, kOpen));
-    io_uring_sqe* look = io_uring_get_sqe(ring);
-    io_uring_prep_statx(look, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                        STATX_TYPE, &looks_[k]);
-    look->flags |= IOSQE_IO_LINK;
-    io_uring_sqe_set_data64(look, Tag(k, kLook));
-    io_uring_sqe* read = io_uring_get_sqe(ring);
-    io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
-    read->flags |= IOSQE_FIXED_FILE;
-    read->rw_flags = RWF_NOWAIT;
-    io_uring_sqe_set_data64(read, Tag(k, kRead));
+    QueueOpenAndRead(files, k, true);
   }
   works_ = SubmitAndWait(unsigned(3 * count)) && Reap(unsigned(3 * count));
   unsigned missed = 0;
   for (std::size_t k = 0; works_ && k < count; ++k) {
+    if (opened_[k] == -EAGAIN || (opened_[k] == -EINVAL && cachedLookups_)) {
+      // A name not in the cache, or (EINVAL) a kernel that knows no cached-only lookup: it
+      // is never asked for one again.
+      if (opened_[k] == -EINVAL) cachedLookups_ = false;
+      else reader.CountCold();
+      QueueOpenAndRead(files, k, false);
+      missed += 3;
+      continue;
+    }
     if (opened_[k] < 0 || got_[k] != -EAGAIN) continue;
     reader.CountCold();
     io_uring_sqe* read = io_uring_get_sqe(ring);

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include <linux/openat2.h>
+
 #include "platform/LargePageBuffer.h"
 #include "search/FileSource.h"
 #include "search/read/ContentReader.h"
@@ -61,17 +63,21 @@ class RingReader {
   std::size_t SlotOf(std::size_t index) const;
   // Collects `count` completions of what was submitted: the opens' and the reads' results.
   bool Reap(unsigned count);
+  // Queues the open of files[index_[k]] into slot k, a look at its path and its first read,
+  // linked.
+  void QueueOpenAndRead(const std::vector<ListedFile>& files, std::size_t k, bool askCacheOnly);
 
   std::unique_ptr<io_uring> ring_;
   LargePageBuffer buffers_;  // kInFlight first pieces
   std::size_t piece_ = 0;      // the size of each
   bool works_ = true;          // the last start's submissions came back
+  bool cachedLookups_ = true;  // the kernel opens with RESOLVE_CACHED (5.12 on)
+  open_how how_[kInFlight];    // read by the kernel when the opens are submitted
   // Of the files started: which file each slot holds, the open's and the first read's result.
   std::size_t index_[kInFlight];
   int opened_[kInFlight];
   int got_[kInFlight];
   int looked_[kInFlight];
   struct statx looks_[kInFlight];  // what each path named just after its open
-  open_how how_{};
   std::size_t started_ = 0;
 };

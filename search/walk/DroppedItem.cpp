@@ -11,8 +11,8 @@ IntoFileList::IntoFileList(FileList& list, std::vector<UnreadableFolder>* unread
     : IntoFileList(list, list.Clears(), unreadable) {}
 
 void IntoFileList::Files(std::string_view folder, const std::vector<std::string_view>& names,
-                         const std::vector<char>& plain) {
-  list_.AppendInFolderSince(clears_, folder, names, &plain);
+                         const std::vector<char>& kinds) {
+  list_.AppendInFolderSince(clears_, folder, names, &kinds);
 }
 
 void IntoFileList::Unreadable(std::string_view folder, const std::string& reason) {
@@ -33,6 +33,6 @@ void TakeDroppedItem(const std::string& path, FileList& list, const StopToken& s
     const std::size_t slash = path.rfind('/') + 1;  // npos + 1: no folder
     // A dropped file is looked at when it is opened: it may be anything a path names.
     into.Files(std::string_view(path).substr(0, slash), {std::string_view(path).substr(slash)},
-               {false});
+               {kOtherFile});
   }
 }

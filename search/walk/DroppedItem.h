@@ -26,7 +26,7 @@ class IntoFileList final : public WalkOutput {
   // Counts the list's clears now.
   explicit IntoFileList(FileList& list, std::vector<UnreadableFolder>* unreadable = nullptr);
   void Files(std::string_view folder, const std::vector<std::string_view>& names,
-             const std::vector<char>& plain) override;
+             const std::vector<char>& kinds) override;
   void Unreadable(std::string_view folder, const std::string& reason) override;
 
  private:

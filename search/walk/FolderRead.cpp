@@ -1,7 +1,7 @@
 #include "search/walk/FolderRead.h"
 
-#include "platform/LocalDisk.h"
 #include "platform/SystemCalls.h"
+#include "search/FileSource.h"
 
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -10,6 +10,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+char KindOfRegularFile(FileSystemKind fileSystem) {
+  switch (fileSystem) {
+    case FileSystemKind::LocalDisk:
+      return kPlainFile;
+    case FileSystemKind::Network:
+      return kNetworkedFile;
+    case FileSystemKind::Other:
+      break;
+  }
+  return kOtherFile;
+}
 
 FolderHandle::~FolderHandle() {
   if (fd_ < 0) return;
@@ -31,7 +43,7 @@ FolderRead ReadOpenFolder(int fd) {
     return read;
   }
   read.id = {st.st_dev, st.st_ino};
-  read.localDisk = OnLocalDisk(st.st_dev, fd);
+  read.fileSystem = KindOfFileSystem(st.st_dev, fd);
   DirectoryReader reader(fd);
   DirectoryReader::Entry entry;
   bool subfolders = false, folderLinks = false;

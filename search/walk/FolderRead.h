@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DirectoryReader.h"
+#include "platform/LocalDisk.h"
 
 // How every folder of a walk is opened.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -30,6 +31,9 @@ class FolderHandle {
   int fd_;
 };
 
+// What a run may know of an entry the folder tells is a regular file itself (no link, no look).
+char KindOfRegularFile(FileSystemKind fileSystem);
+
 struct FolderRead {
   bool ok = false;  // opened and read, whole or up to a failed read (error)
   int error = 0;    // errno of the open or of the read that failed, or 0
@@ -38,9 +42,8 @@ struct FolderRead {
   FolderId id{};
   std::vector<DirectoryReader::Entry> entries;
   bool subfoldersAsked = false;  // its subfolders are being read ahead already
-  // On a file system of local disks (not the kernel's, not a user-space or network one): its
-  // regular files are plain (ListedFile::plain).
-  bool localDisk = false;
+  // What its regular files are: KindOfRegularFile.
+  FileSystemKind fileSystem = FileSystemKind::Other;
 };
 
 // Opens name in the folder parentFd (links followed) and reads its entries.

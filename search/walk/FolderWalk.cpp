@@ -15,6 +15,7 @@
 #include "platform/FileOpener.h"
 #include "platform/SystemCalls.h"
 #include "platform/ThreadWaits.h"
+#include "search/FileSource.h"
 #include "search/StopToken.h"
 #include "search/walk/FolderRead.h"
 #include "search/walk/FolderReadAhead.h"
@@ -101,6 +102,12 @@ class Walker {
     if (read.error != 0) out_.Unreadable(path_, std::strerror(read.error));
     if (!read.ok || stop_.AfterFile()) return false;
     if (!visited_.insert(read.id).second) return false;
+    // Every folder read on a network file system waits for an answer from afar, which no count
+    // of blocks read from a disk tells: the walk goes wide there at once, and stays so.
+    if (read.fileSystem == FileSystemKind::Network && use_ == FolderReadAheadUse::WhenReadsBlock) {
+      use_ = FolderReadAheadUse::Always;
+      if (!ahead_) GoWide();
+    }
     if (ahead_ && !read.subfoldersAsked) ahead_->Ask(place_, read);
     levels_.push_back({std::move(read.folder), path_.size(), read.id});
     if (levels_.back().folder) ++held_;
@@ -150,14 +157,15 @@ class Walker {
   // The files of folder's entries from its filesFrom up to end.
   void SendFiles(const Entered& folder, std::size_t end) {
     std::vector<std::string_view> files;
-    std::vector<char> plain;
+    std::vector<char> kinds;
+    const char regular = KindOfRegularFile(folder.read.fileSystem);
     for (std::size_t i = folder.filesFrom; i < end; ++i) {
       const DirectoryReader::Entry& entry = folder.read.entries[i];
       if (entry.kind != DirectoryReader::Kind::File) continue;
       files.push_back(entry.name);
-      plain.push_back(entry.regular && folder.read.localDisk);
+      kinds.push_back(entry.regular ? regular : char(kOtherFile));
     }
-    if (!files.empty()) out_.Files(path_, files, plain);
+    if (!files.empty()) out_.Files(path_, files, kinds);
   }
 
   FolderRead ReadChild(std::size_t level, const std::string& name) {

@@ -19,9 +19,9 @@ class WalkOutput {
  public:
   virtual ~WalkOutput() = default;
   // The files of folder (its path, "/" at its end) met before its next subfolder, in order, and
-  // for each whether it is plain (ListedFile::plain).
+  // for each what the walk saw of it (FileKind).
   virtual void Files(std::string_view folder, const std::vector<std::string_view>& names,
-                     const std::vector<char>& plain) = 0;
+                     const std::vector<char>& kinds) = 0;
   // A folder whose files could not all be listed, and the system's reason (UTF-8 or the
   // locale's character set, as strerror gives it). What was listed of it is listed.
   virtual void Unreadable(std::string_view folder, const std::string& reason) = 0;

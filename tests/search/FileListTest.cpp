@@ -15,28 +15,30 @@ std::string PathOf(std::size_t i) { return "/f/" + std::to_string(i) + std::stri
 TEST(FileList, ReadsBackWhatWasAppendedAcrossItsBlocks) {
   FileList list;
   std::vector<std::string> want;
-  std::vector<bool> plain;
+  std::vector<char> kinds;  // FileKind
   const std::string huge(3u << 20, 'h');  // longer than a block
   for (std::size_t i = 0; i < 140000; ++i) {  // past the first chunk of ends too
     if (i == 20000 || i == 20001) {
       list.Append(huge);
       want.push_back(huge);
-      plain.push_back(false);
+      kinds.push_back(kOtherFile);
     } else if (i % 5000 == 0 || i % 5000 == 7) {  // the very first item too
       list.Append("");
       want.push_back("");
-      plain.push_back(false);
+      kinds.push_back(kOtherFile);
     } else {
       // Folder and names, as a walk lists them.
       const std::string folder = "/d" + std::to_string(i) + "/";
       const std::string a = "a" + PathOf(i), b = "b" + PathOf(i);
       const std::vector<std::string_view> names{a, b};
-      const std::vector<char> flags{1, 0};
+      // Every kind, in both places, beside each other.
+      const char first = i % 2 ? kPlainFile : kNetworkedFile;
+      const std::vector<char> flags{first, i % 3 ? char(kOtherFile) : first};
       ASSERT_TRUE(list.AppendInFolderSince(list.Clears(), folder, names, &flags));
       want.push_back(folder + a);
-      plain.push_back(true);
+      kinds.push_back(flags[0]);
       want.push_back(folder + b);
-      plain.push_back(false);
+      kinds.push_back(flags[1]);
     }
   }
   ASSERT_EQ(list.Count(), want.size());
@@ -51,7 +53,8 @@ TEST(FileList, ReadsBackWhatWasAppendedAcrossItsBlocks) {
     list.Ahead(first, 1000, ahead);
     for (std::size_t k = 0; k < ahead.size(); ++k) {
       ASSERT_EQ(ahead[k].path, want[first + k]);
-      ASSERT_EQ(ahead[k].plain, plain[first + k]) << first + k;
+      ASSERT_EQ(ahead[k].plain, kinds[first + k] == kPlainFile) << first + k;
+      ASSERT_EQ(ahead[k].networked, kinds[first + k] == kNetworkedFile) << first + k;
     }
   }
   EXPECT_EQ(list.Slice(40000, 3), (std::vector<std::string>(want.begin() + 40000,

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <linux/magic.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "platform/TextCodec.h"
 #include "search/Query.h"
 #include "search/SThread.h"
+#include "search/read/RingReader.h"
 #include "search/walk/DroppedItem.h"
 #include "tests/support/TempTree.h"
 
@@ -125,6 +128,30 @@ TEST_F(ReadAheadRun, HelpersChangeNothingTheViewSees) {
     const auto patternAlone = Run(paths, 0, pattern);
     EXPECT_EQ(patternAlone->Events("result"), alone->Events("result")) << pattern;
     EXPECT_EQ(Run(paths, 2, pattern)->Log(), patternAlone->Log()) << pattern;
+  }
+}
+
+// Files as a walk lists them on a network file system: the run searches them on many more
+// threads, in small batches, and the view sees what a run by the worker alone shows; a FIFO and
+// a missing file among them are not read as what the walk said they were.
+TEST_F(ReadAheadRun, NetworkedFilesChangeNothingTheViewSees) {
+  const auto paths = Files("n", 300);
+  const auto alone = Run(paths, 0, "needle");
+  for (unsigned helpers : {0u, 1u}) {
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      auto view = std::make_shared<RecordingSearchView>();
+      for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string_view path = paths[k];
+        const std::size_t slash = path.rfind('/') + 1;
+        const std::vector<std::string_view> names{path.substr(slash)};
+        const std::vector<char> kinds{k % 50 == 49 ? kOtherFile : kNetworkedFile};
+        view->files.AppendInFolderSince(view->files.Clears(), path.substr(0, slash), names,
+                                        &kinds);
+      }
+      EXPECT_EQ(RunOn(view, helpers, "needle", ReadAhead::Reading::Chosen, {})->Log(),
+                alone->Log())
+          << helpers << " helpers";
+    }
   }
 }
 
@@ -338,6 +365,23 @@ TEST_F(ReadAheadRun, WarmingRestsPastAColdPatch) {
   ASSERT_GT(coldFiles_, 0u) << "the files were not cold";
   EXPECT_GT(warmedFiles_, 0u);
   EXPECT_LT(warmedFiles_, 600u) << "the warming went on through the warm files";
+}
+
+// Plain files read through io_uring: the ring keeps a batch's reads that wait for the disk in
+// flight at once, and tells they were cold (its open asks the cache of names alone first, as its
+// first read asks the page cache); no thread warms them besides.
+TEST_F(ReadAheadRun, TheRingTellsColdPlainFilesAndNobodyWarmsThem) {
+  const auto paths = Files("r", 600);
+  if (!RingReader::Make()) GTEST_SKIP() << "io_uring is refused here";
+  struct statfs fs;
+  if (statfs(dir_.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC)
+    GTEST_SKIP() << "this file system keeps every page in memory (tmpfs): nothing is cold";
+  const auto warm = RunWalked(dir_, 1, "needle", ReadAhead::Reading::Ring);
+  ASSERT_EQ(warm->Events("result").size(), 200u);
+  Evict(paths);
+  EXPECT_EQ(RunWalked(dir_, 1, "needle", ReadAhead::Reading::Ring)->Log(), warm->Log());
+  EXPECT_GT(coldFiles_, 0u);
+  EXPECT_EQ(warmedFiles_, 0u);
 }
 
 // The run's threads open their files on tables of their own; they must not keep the process's

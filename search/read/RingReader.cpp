@@ -145,18 +145,19 @@ void RingReader::QueueOpenAndRead(const std::vector<ListedFile>& files, std::siz
   io_uring_prep_openat2_direct(open, AT_FDCWD, path, &how_[k], unsigned(k));
   open->flags |= IOSQE_IO_LINK;
   io_uring_sqe_set_data64(open, Tag(k, kOpen));
-  // Between the open and the read, a look at what the path names now, for Opened's check (a
-  // file in a slot cannot be looked at by its handle).
+  io_uring_sqe* read = io_uring_get_sqe(ring);
+  io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
+  read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+  if (askCacheOnly) read->rw_flags = RWF_NOWAIT;
+  io_uring_sqe_set_data64(read, Tag(k, kRead));
+  // After the read, whatever it gave (a short read or a miss would end a plain link), a look at
+  // what the path names now, for Opened's check (a file in a slot cannot be looked at by its
+  // handle). Not before it: a look goes to the kernel's workers, and a read linked after it
+  // would wait for the disk there, its miss unseen.
   io_uring_sqe* look = io_uring_get_sqe(ring);
   io_uring_prep_statx(look, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE,
                       &looks_[k]);
-  look->flags |= IOSQE_IO_LINK;
   io_uring_sqe_set_data64(look, Tag(k, kLook));
-  io_uring_sqe* read = io_uring_get_sqe(ring);
-  io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
-  read->flags |= IOSQE_FIXED_FILE;
-  if (askCacheOnly) read->rw_flags = RWF_NOWAIT;
-  io_uring_sqe_set_data64(read, Tag(k, kRead));
 }
 
 void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<std::size_t>& which,

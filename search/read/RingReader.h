@@ -2,7 +2,7 @@
 // Reads plain files (ListedFile::plain) many at a time through io_uring, so that a tree of small
 // files costs the kernel's work for each file and hardly a system call: for every file of a
 // group the open (into a registered file slot, with no link in its path, as
-// FileOpener::OpenPlain opens), a look at what the path names and the first read are one linked
+// FileOpener::OpenPlain opens), the first read and a look at what the path names are one linked
 // chain, and the group of up to kInFlight files goes to the kernel in one submission, which on a
 // warm tree comes back done. Each file's content is then fed to the matcher (ContentReader),
 // reading on through the ring only where the matcher has not decided, once the look has shown
@@ -63,7 +63,7 @@ class RingReader {
   std::size_t SlotOf(std::size_t index) const;
   // Collects `count` completions of what was submitted: the opens' and the reads' results.
   bool Reap(unsigned count);
-  // Queues the open of files[index_[k]] into slot k, a look at its path and its first read,
+  // Queues the open of files[index_[k]] into slot k, its first read and a look at its path,
   // linked.
   void QueueOpenAndRead(const std::vector<ListedFile>& files, std::size_t k, bool askCacheOnly);
 

@@ -27,11 +27,11 @@ open_how PlainOpen() {
   how.resolve = RESOLVE_NO_SYMLINKS;
   return how;
 }
-// What one submission holds at most: for each file a linked open, look and read, and reads again.
+// What one submission holds at most: for each file a linked open and read, and reads again.
 constexpr unsigned kEntries = 4 * RingReader::kInFlight;
 
-enum Op : std::uint64_t { kOpen = 0, kRead = 1, kLook = 2 };
-std::uint64_t Tag(std::size_t slot, Op op) { return std::uint64_t(slot) << 2 | op; }
+enum Op : std::uint64_t { kOpen = 0, kRead = 1 };
+std::uint64_t Tag(std::size_t slot, Op op) { return std::uint64_t(slot) << 1 | op; }
 
 // liburing maps and unmaps rings with system calls of its own, which the thread sanitizer does
 // not see: a ring mapped where an ended one was would look to it like memory two threads share
@@ -123,12 +123,7 @@ bool RingReader::Reap(unsigned count) {
       continue;
     }
     const std::uint64_t tag = io_uring_cqe_get_data64(cqe);
-    const std::size_t slot = tag >> 2;
-    switch (Op(tag & 3)) {
-      case kOpen: opened_[slot] = cqe->res; break;
-      case kRead: got_[slot] = cqe->res; break;
-      case kLook: looked_[slot] = cqe->res; break;
-    }
+    (tag & 1 ? got_ : opened_)[tag >> 1] = cqe->res;
     io_uring_cqe_seen(ring_.get(), cqe);
     ++seen;
   }
@@ -138,31 +133,26 @@ bool RingReader::Reap(unsigned count) {
 void RingReader::QueueOpenAndRead(const std::vector<ListedFile>& files, std::size_t k,
                                   bool askCacheOnly) {
   io_uring* ring = ring_.get();
-  const char* path = files[index_[k]].path.c_str();
   how_[k] = PlainOpen();
   if (askCacheOnly && cachedLookups_) how_[k].resolve |= RESOLVE_CACHED;
   io_uring_sqe* open = io_uring_get_sqe(ring);
-  io_uring_prep_openat2_direct(open, AT_FDCWD, path, &how_[k], unsigned(k));
+  io_uring_prep_openat2_direct(open, AT_FDCWD, files[index_[k]].path.c_str(), &how_[k],
+                               unsigned(k));
   open->flags |= IOSQE_IO_LINK;
   io_uring_sqe_set_data64(open, Tag(k, kOpen));
-  io_uring_sqe* read = io_uring_get_sqe(ring);
+  QueueRead(k, askCacheOnly);
+}
+
+void RingReader::QueueRead(std::size_t k, bool askCacheOnly) {
+  io_uring_sqe* read = io_uring_get_sqe(ring_.get());
   io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
-  read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+  read->flags |= IOSQE_FIXED_FILE;
   if (askCacheOnly) read->rw_flags = RWF_NOWAIT;
   io_uring_sqe_set_data64(read, Tag(k, kRead));
-  // After the read, whatever it gave (a short read or a miss would end a plain link), a look at
-  // what the path names now, for Opened's check (a file in a slot cannot be looked at by its
-  // handle). Not before it: a look goes to the kernel's workers, and a read linked after it
-  // would wait for the disk there, its miss unseen.
-  io_uring_sqe* look = io_uring_get_sqe(ring);
-  io_uring_prep_statx(look, AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE,
-                      &looks_[k]);
-  io_uring_sqe_set_data64(look, Tag(k, kLook));
 }
 
 void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<std::size_t>& which,
                        std::size_t firstPiece, ContentReader& reader) {
-  io_uring* ring = ring_.get();
   const std::size_t count = which.size();
   if (piece_ != firstPiece) {
     buffers_ = LargePageBuffer(kInFlight * firstPiece);
@@ -175,10 +165,11 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
   // disk is cold, and that file goes again, waiting for the disk, with the others that missed.
   for (std::size_t k = 0; k < count; ++k) {
     index_[k] = which[k];
+    looked_[k] = kNotLooked;
     QueueOpenAndRead(files, k, true);
   }
-  works_ = SubmitAndWait(unsigned(3 * count)) && Reap(unsigned(3 * count));
-  unsigned missed = 0;
+  works_ = SubmitAndWait(unsigned(2 * count)) && Reap(unsigned(2 * count));
+  unsigned again = 0;
   for (std::size_t k = 0; works_ && k < count; ++k) {
     if (opened_[k] == -EAGAIN || (opened_[k] == -EINVAL && cachedLookups_)) {
       // A name not in the cache, or (EINVAL) a kernel that knows no cached-only lookup: it
@@ -186,18 +177,26 @@ void RingReader::Start(const std::vector<ListedFile>& files, const std::vector<s
       if (opened_[k] == -EINVAL) cachedLookups_ = false;
       else reader.CountCold();
       QueueOpenAndRead(files, k, false);
-      missed += 3;
-      continue;
+      again += 2;
+    } else if (opened_[k] >= 0 && got_[k] == -EAGAIN) {
+      reader.CountCold();
+      QueueRead(k, false);
+      ++again;
     }
-    if (opened_[k] < 0 || got_[k] != -EAGAIN) continue;
-    reader.CountCold();
-    io_uring_sqe* read = io_uring_get_sqe(ring);
-    io_uring_prep_read(read, int(k), buffers_.get() + k * piece_, unsigned(piece_), 0);
-    read->flags |= IOSQE_FIXED_FILE;
-    io_uring_sqe_set_data64(read, Tag(k, kRead));
-    ++missed;
   }
-  if (missed > 0) works_ = SubmitAndWait(missed) && Reap(missed);
+  if (again > 0) works_ = SubmitAndWait(again) && Reap(again);
+  // A file whose first read filled its piece is read on: before that, a look at what its path
+  // names now, for Opened's check (a file in a slot cannot be looked at by its handle). The rest
+  // are in hand whole. A look of the ring's would go to the kernel's workers, dearer than the
+  // call itself on a warm tree.
+  for (std::size_t k = 0; works_ && k < count; ++k)
+    if (opened_[k] >= 0 && got_[k] >= 0 && std::size_t(got_[k]) == piece_) {
+      CountSystemCalls();
+      looked_[k] = statx(AT_FDCWD, files[index_[k]].path.c_str(),
+                         AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE, &looks_[k]) == 0
+                       ? 0
+                       : -errno;
+    }
 }
 
 std::size_t RingReader::SlotOf(std::size_t index) const {
@@ -210,8 +209,10 @@ bool RingReader::Opened(std::size_t index) const {
   const std::size_t k = SlotOf(index);
   // Not opened here (gone, a link now, refused), not read, or not what the walk saw (a file
   // system mounted over a folder since): not read through the ring.
-  return k < started_ && works_ && opened_[k] >= 0 && looked_[k] >= 0 &&
-         (got_[k] >= 0 || got_[k] == -ESPIPE) &&
+  if (k == started_ || !works_ || opened_[k] < 0 || got_[k] < 0) return false;
+  // A short first read is the whole file: nothing more is read from it, whatever it is now.
+  if (std::size_t(got_[k]) < piece_ && looked_[k] == kNotLooked) return true;
+  return looked_[k] == 0 &&
          PlainAsWalked(looks_[k].stx_mode,
                        makedev(looks_[k].stx_dev_major, looks_[k].stx_dev_minor), -1);
 }
@@ -222,7 +223,6 @@ FileOutcome RingReader::Finish(const std::vector<ListedFile>& files, std::size_t
   // The careful way opens a file the ring did not, or tells why not.
   if (!Opened(index)) return reader.Search(files[index].path, matcher, stop);
   const std::size_t k = SlotOf(index);
-  if (got_[k] == -ESPIPE) return {Verdict::Unreadable, "not a regular file"};  // swapped since
   SlotSource source(*this, unsigned(k));
   ContentEnd end;
   end.atShortRead = true;

@@ -2,12 +2,12 @@
 // Reads plain files (ListedFile::plain) many at a time through io_uring, so that a tree of small
 // files costs the kernel's work for each file and hardly a system call: for every file of a
 // group the open (into a registered file slot, with no link in its path, as
-// FileOpener::OpenPlain opens), the first read and a look at what the path names are one linked
-// chain, and the group of up to kInFlight files goes to the kernel in one submission, which on a
-// warm tree comes back done. Each file's content is then fed to the matcher (ContentReader),
-// reading on through the ring only where the matcher has not decided, once the look has shown
-// what the walk saw (PlainAsWalked). A slot's file is closed by the next open into the slot, or
-// when the ring goes. One per thread.
+// FileOpener::OpenPlain opens) and the first read are one linked pair, and the group of up to
+// kInFlight files goes to the kernel in one submission, which on a warm tree comes back done.
+// Each file's content is then fed to the matcher (ContentReader), reading on through the ring
+// only where the matcher has not decided, and only once a look at its path has shown what the
+// walk saw (PlainAsWalked); a file whose first read came back short is in hand whole. A slot's
+// file is closed by the next open into the slot, or when the ring goes. One per thread.
 #include <linux/openat2.h>
 #include <sys/stat.h>
 
@@ -44,7 +44,8 @@ class RingReader {
   // finished are dropped.
   void Start(const std::vector<ListedFile>& files, const std::vector<std::size_t>& which,
              std::size_t firstPiece, ContentReader& reader);
-  // Whether files[index] was started, opened, first read, and looked at as what the walk saw.
+  // Whether files[index] was started, opened and first read, and, where more is to be read,
+  // looked at as what the walk saw.
   bool Opened(std::size_t index) const;
   // The outcome for files[index], one of those started: its first piece fed to matcher through
   // reader's buffer, the rest read through the ring where the matcher has not decided. A file
@@ -63,9 +64,11 @@ class RingReader {
   std::size_t SlotOf(std::size_t index) const;
   // Collects `count` completions of what was submitted: the opens' and the reads' results.
   bool Reap(unsigned count);
-  // Queues the open of files[index_[k]] into slot k, its first read and a look at its path,
-  // linked.
+  // Queues the open of files[index_[k]] into slot k and its first read, linked.
   void QueueOpenAndRead(const std::vector<ListedFile>& files, std::size_t k, bool askCacheOnly);
+  // Queues the first read of slot k's file.
+  void QueueRead(std::size_t k, bool askCacheOnly);
+  static constexpr int kNotLooked = 1;  // looked_ of a file not looked at (a look gives 0 or -errno)
 
   std::unique_ptr<io_uring> ring_;
   LargePageBuffer buffers_;  // kInFlight first pieces
@@ -78,6 +81,6 @@ class RingReader {
   int opened_[kInFlight];
   int got_[kInFlight];
   int looked_[kInFlight];
-  struct statx looks_[kInFlight];  // what each path named just after its open
+  struct statx looks_[kInFlight];  // what each path named just after its first read
   std::size_t started_ = 0;
 };

@@ -82,22 +82,32 @@ TEST_F(SlowShareTest, ASlowFolderKeepsTheWindowAnsweringAndTheDroppedOrder) {
   const std::string a = Write("a.txt", "a needle");
   const std::string b = Write("b.txt", "nothing");
   DropAndGoOn({a, fs_->Path("drip"), b});
-  EXPECT_TRUE(form->Dropping());
-  EXPECT_EQ(form->cursor().shape(), Qt::BusyCursor);
-  Start("needle");  // pressed during the drop
   QElapsedTimer clock;
   clock.start();
-  qint64 last = 0, longest = 0;
+  EXPECT_TRUE(form->Dropping());
+  EXPECT_EQ(form->cursor().shape(), Qt::BusyCursor);
   // The event loop answers while the folder is listed: the list is seen to grow between its
   // entries (a walk that held the loop would show them all at once).
-  std::size_t shownBefore = ListA().size(), growths = 0;
+  std::size_t shownBefore = 0, growths = 0;
+  const auto seeGrowth = [&] {
+    const std::size_t shown = ListA().size();
+    growths += shown > shownBefore;
+    shownBefore = shown;
+  };
+  // Pressed during the drop, once it has listed a file (with none listed the window refuses,
+  // as designed): the walk takes a second and more over the folder, so it is still going on.
+  ASSERT_TRUE(WaitFor([&] {
+    seeGrowth();
+    return shownBefore > 0;
+  }));
+  EXPECT_TRUE(form->Dropping());
+  Start("needle");
+  qint64 last = clock.elapsed(), longest = 0;
   while (form->Dropping() && clock.elapsed() < 60000) {
     QTest::qWait(10);
     longest = std::max(longest, clock.elapsed() - last);
     last = clock.elapsed();
-    const std::size_t shown = ListA().size();
-    growths += shown > shownBefore;
-    shownBefore = shown;
+    seeGrowth();
   }
   std::printf("[ window   ] drop of a folder listed at 300 ms an entry: %.2f s, the event loop "
               "answered within %lld ms at worst\n", clock.elapsed() / 1000.0, longest);

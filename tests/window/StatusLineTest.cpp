@@ -111,6 +111,9 @@ TEST_F(StatusLineTest, WhileADropIsTakenInItSaysSoAndCountsTheFiles) {
 
 #ifdef FINDTEXT_WINDOW_BENCH
 TEST_F(StatusLineTest, TheWindowBenchPrintsTheOutcome) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "starts findtext-window-bench, which ThreadSanitizer does not allow after threads";
+#endif
   const std::string a = Write("a.txt", "needle"), b = Write("b.txt", "hay");
   QProcess bench;
   bench.setProcessEnvironment([] {

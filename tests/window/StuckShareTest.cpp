@@ -73,6 +73,9 @@ TEST_F(StuckShareTest, StopEndsARunInAReadThatNeverAnswersAndTheNextSearchRuns) 
 // findtext-window-bench --stop-after: the lines a check greps, for the same file. The bench ends
 // only once the read it let go has answered, when the file system goes away, as any process.
 TEST_F(StuckShareTest, TheWindowBenchTimesTheStopAndTheNextSearch) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "starts findtext-window-bench, which ThreadSanitizer does not allow after threads";
+#endif
   const std::string a = Write("a.txt", "a needle");
   QProcess bench;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
